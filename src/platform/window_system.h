@@ -21,6 +21,12 @@ struct WindowSpec {
   UINT_PTR id = 0;  // control id of a child window
 };
 
+enum class MessageOrigin : std::uint8_t {
+  kQueued,             // posted, then taken from the queue by the message loop
+  kSentByThisThread,   // sent on the thread that handles it, or delivered by the system
+  kSentFromElsewhere,  // sent from another thread or another process
+};
+
 struct Msg {
   HWND hwnd = nullptr;
   UINT message = 0;
@@ -61,14 +67,18 @@ class WindowSystem {
   virtual DWORD GetExStyle(HWND window) const = 0;
 
   // PostMessageW: thread-safe; messages from one thread keep their order. HwndBroadcast()
-  // posts to every top-level window. False (nothing queued) for a missing window.
+  // posts to every top-level window. False (nothing queued) for a missing window, and for a
+  // system message whose parameters are pointers (IsPointerMessage: last error
+  // ERROR_MESSAGE_SYNC_ONLY), which only a send can carry.
   virtual bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
   // SendMessageW: calls the window procedure now and returns its answer; 0 for a missing window.
   virtual LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
-  // Whether the message this thread is handling now was delivered by Send (or by the system
-  // itself, as WM_CREATE is) rather than taken from the queue by the message loop. A pointer in
-  // a message is only to be trusted when it was sent: any program can post any number.
-  virtual bool HandlingSentMessage() const = 0;
+  // How the message this thread is handling now reached it: taken from the queue by the message
+  // loop (posted, by anyone), sent on this very thread (by our own code or by the system itself,
+  // as WM_CREATE is), or sent from another thread or process. A pointer in a message is only to
+  // be trusted when this thread sent it: any program can post or send any number.
+  virtual MessageOrigin CurrentMessageOrigin() const = 0;
+  bool HandlingSentMessage() const { return CurrentMessageOrigin() != MessageOrigin::kQueued; }
   // RegisterWindowMessageW: the same name (any letter case) always gives the same id, >= 0xC000.
   virtual UINT RegisterMessage(std::u16string_view name) = 0;
   // DefWindowProcW: the system's default handling (WM_CLOSE destroys the window).
@@ -79,7 +89,10 @@ class WindowSystem {
   virtual bool SetTimer(HWND window, UINT_PTR id, UINT ms) = 0;
   virtual bool KillTimer(HWND window, UINT_PTR id) = 0;
 
-  // The message loop: NextMessage (GetMessageW: false once WM_QUIT is taken), then Dispatch.
+  // The message loop: NextMessage (GetMessageW: false once the WM_QUIT of PostQuit is taken),
+  // then Dispatch. Only what the system itself sends has a window's life in it: a queued
+  // WM_CREATE, WM_NCCREATE or WM_NCDESTROY, and a WM_QUIT posted to a window, are dropped
+  // (IsLifecycleMessage); a queued WM_DESTROY reaches the window as any other message.
   virtual bool NextMessage(Msg& msg) = 0;
   virtual LRESULT Dispatch(const Msg& msg) = 0;
   virtual void PostQuit(int exitCode) = 0;

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/recording_window.h"
@@ -109,6 +110,65 @@ TEST_F(WindowSystemTest, AHandlerKnowsWhetherItsMessageWasSentOrPosted) {
       (std::vector<std::pair<UINT, bool>>{
           {WM_USER + 1, false}, {WM_USER + 2, true}, {WM_USER + 1, false}, {WM_USER + 3, true}}));
   EXPECT_FALSE(windows_.HandlingSentMessage());
+}
+
+TEST_F(WindowSystemTest, ASendFromAnotherProgramArrivesAsSentFromElsewhere) {
+  ScriptedWindow w;
+  ASSERT_TRUE(w.Open(u"w"));
+  std::vector<MessageOrigin> seen;
+  w.onMessage = [&](UINT, WPARAM, LPARAM) {
+    seen.push_back(windows_.CurrentMessageOrigin());
+    return 0;
+  };
+  windows_.Send(w.Handle(), WM_USER, 0, 0);
+  {
+    const CreatingProcessScope other(windows_, desktop_.Processes().StartProcess(u"other.exe"));
+    windows_.Send(w.Handle(), WM_USER, 0, 0);
+    windows_.Post(w.Handle(), WM_USER, 0, 0);
+  }
+  desktop_.RunUntilIdle();
+  EXPECT_EQ(seen, (std::vector<MessageOrigin>{MessageOrigin::kSentByThisThread,
+                                              MessageOrigin::kSentFromElsewhere,
+                                              MessageOrigin::kQueued}));
+}
+
+TEST_F(WindowSystemTest, PostingASystemMessageThatCarriesAPointerIsRefused) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.Open(u"w"));
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    bool refused;
+  };
+  const Case cases[] = {
+      {WM_SETTEXT, 0, true},   {0x000D, 0, true},  // WM_GETTEXT
+      {WM_CREATE, 0, true},    {WM_NCCREATE, 0, true}, {WM_COPYDATA, 0, true},
+      {0x0180, 0, true},        // LB_ADDSTRING
+      {0x0219, 0x8000, true},   // WM_DEVICECHANGE with a record
+      {0x0219, 0x0007, false},  // ... without one
+      {WM_NULL, 0, false},     {WM_CLOSE, 0, false},   {WM_DESTROY, 0, false},
+      {WM_TIMER, 0, false},    {WM_USER, 0, false},    {0x0502, 1, false},
+  };
+  for (const Case& c : cases) {
+    desktop_.Errors().SetLastError(0);
+    EXPECT_EQ(windows_.Post(w.Handle(), c.message, c.wParam, 0x1234), !c.refused) << c.message;
+    EXPECT_EQ(windows_.Post(HwndBroadcast(), c.message, c.wParam, 0x1234), !c.refused);
+    EXPECT_EQ(desktop_.Errors().GetLastError(), c.refused ? ERROR_MESSAGE_SYNC_ONLY : 0u);
+  }
+}
+
+TEST_F(WindowSystemTest, QueuedCopiesOfTheSystemsLifecycleMessagesAreDropped) {
+  RecordingWindow w;
+  ASSERT_TRUE(w.Open(u"w"));
+  w.ClearReceived();
+  for (UINT message : {WM_NCDESTROY, WM_QUIT, WM_DESTROY, WM_USER}) {
+    windows_.Post(w.Handle(), message, 0, 0);
+  }
+  desktop_.RunUntilIdle();
+  // A posted WM_DESTROY is only a message; the window lives on.
+  EXPECT_EQ(Numbers(w.Received()), (std::vector<UINT>{WM_DESTROY, WM_USER}));
+  EXPECT_TRUE(windows_.IsWindow(w.Handle()));
+  EXPECT_FALSE(windows_.QuitPosted());
 }
 
 TEST_F(WindowSystemTest, DestroyOrderAndMessagesForDestroyedWindowsAreDropped) {

@@ -122,11 +122,12 @@ void AgentSession::PressModeKey(BYTE mode) {
   Settle();
 }
 
-void AgentSession::PostToAgent(UINT message, WPARAM wParam, LPARAM lParam) {
+bool AgentSession::PostToAgent(UINT message, WPARAM wParam, LPARAM lParam) {
   // As another program does it: whatever window has the title gets it.
   HWND agent = desktop_.Windows().Find(u"", protocol::kAgentTitle);
-  if (agent != nullptr) desktop_.Windows().Post(agent, message, wParam, lParam);
+  const bool refused = agent != nullptr && !desktop_.Windows().Post(agent, message, wParam, lParam);
   Settle();
+  return !refused;
 }
 
 void AgentSession::Broadcast(WPARAM code, LPARAM value) {

@@ -56,7 +56,9 @@ class AgentSession {
   void PressModeKey(BYTE mode);
 
   // --- Other programs ---
-  void PostToAgent(UINT message, WPARAM wParam, LPARAM lParam);
+  // False when the system refused the post (a system message that carries a pointer); a
+  // missing agent window takes nothing and is no refusal.
+  bool PostToAgent(UINT message, WPARAM wParam, LPARAM lParam);
   void Broadcast(WPARAM code, LPARAM value);
   // A process with this executable name owns the foreground window from now on.
   void BringToForeground(std::u16string_view exeName);

@@ -1,5 +1,7 @@
 #include "script_runner.h"
 
+#include <cstdio>
+
 #include "platform/text_util.h"
 
 namespace kx::simtool {
@@ -15,9 +17,13 @@ int ScriptRunner::Run(std::ostream& errors) {
     if (!std::getline(in_, line)) break;
     const ParsedLine parsed = ParseScriptLine(line);
     std::string error = parsed.error;
+    std::string notice;
     if (error.empty() && parsed.command) {
       if (parsed.command->kind == ScriptCommand::Kind::kQuit) return 0;
-      Execute(*parsed.command, &error);
+      Execute(*parsed.command, &error, &notice);
+    }
+    if (!notice.empty()) {
+      errors << "kestrix-sim: " << name_ << ", line " << number << ": " << notice << "\n";
     }
     if (!error.empty()) {
       errors << "kestrix-sim: " << name_ << ", line " << number << ": " << error << "\n";
@@ -28,7 +34,7 @@ int ScriptRunner::Run(std::ostream& errors) {
   return 0;
 }
 
-bool ScriptRunner::Execute(const ScriptCommand& c, std::string* error) {
+bool ScriptRunner::Execute(const ScriptCommand& c, std::string* error, std::string* notice) {
   using Kind = ScriptCommand::Kind;
   switch (c.kind) {
     case Kind::kPlug:
@@ -44,7 +50,13 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::string* error) {
       session_.SendReport(c.bytes);
       break;
     case Kind::kPost:
-      session_.PostToAgent(c.message, c.wParam, c.lParam);
+      if (!session_.PostToAgent(c.message, c.wParam, c.lParam)) {
+        // The system's answer, not a fault of the script: it is told and the script goes on.
+        char number[16];
+        std::snprintf(number, sizeof number, "0x%x", static_cast<unsigned>(c.message));
+        *notice = std::string("the system refused to post ") + number +
+                  ": its parameters are pointers, which only a send can carry (error 1159)";
+      }
       break;
     case Kind::kBroadcast:
       session_.Broadcast(c.wParam, c.lParam);

@@ -1,6 +1,7 @@
 // Plays a script against a running agent session, line by line, as the lines come (so a person
 // can type them). An unknown or malformed command stops the script: its line number and what
-// is wrong go to the error stream, and the result is kExitScriptError.
+// is wrong go to the error stream, and the result is kExitScriptError. What the system refused
+// (a post it does not take) goes there with its line number too, and the script goes on.
 #pragma once
 
 #include <istream>
@@ -24,8 +25,9 @@ class ScriptRunner {
   int Run(std::ostream& errors);
 
  private:
-  // False when the command cannot be carried out (the error says why).
-  bool Execute(const ScriptCommand& command, std::string* error);
+  // False when the command cannot be carried out (the error says why); a notice tells what the
+  // system refused while the command was carried out.
+  bool Execute(const ScriptCommand& command, std::string* error, std::string* notice);
 
   AgentSession& session_;
   std::istream& in_;

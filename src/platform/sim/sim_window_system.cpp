@@ -4,7 +4,10 @@
 #include <cassert>
 
 #include "platform/dialog.h"
+#include "platform/errors.h"
+#include "platform/message_rules.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "platform/sim/rect_math.h"
 #include "platform/text_util.h"
 #include "platform/window.h"
@@ -16,6 +19,21 @@ namespace {
 bool IsTopmost(DWORD exStyle) {
   return (exStyle & WS_EX_TOPMOST) != 0;
 }
+
+// How the message this thread is handling reached it; a message delivered inside the handler
+// of another sets it for as long as it is handled.
+thread_local MessageOrigin t_origin = MessageOrigin::kQueued;
+
+class HandlingOrigin {
+ public:
+  explicit HandlingOrigin(MessageOrigin origin) : previous_(t_origin) { t_origin = origin; }
+  ~HandlingOrigin() { t_origin = previous_; }
+  HandlingOrigin(const HandlingOrigin&) = delete;
+  HandlingOrigin& operator=(const HandlingOrigin&) = delete;
+
+ private:
+  MessageOrigin previous_;
+};
 
 }  // namespace
 
@@ -143,6 +161,7 @@ void SimWindowSystem::SendNcDestroyTree(HWND window) {
     WindowBinding::Detach(*object);
     Window::NotifyWindowGone(object);
     if (observer_) observer_(Msg{window, WM_NCDESTROY, 0, 0});
+    const HandlingOrigin handling(MessageOrigin::kSentByThisThread);
     object->WindowProc(WM_NCDESTROY, 0, 0);
   }
   if (destroyHook_) destroyHook_(window);
@@ -246,6 +265,12 @@ DWORD SimWindowSystem::GetExStyle(HWND window) const {
 }
 
 bool SimWindowSystem::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsPointerMessage(message, wParam)) {
+    // The system refuses these: the pointer would be read after the poster went on, or in
+    // another process where it means nothing.
+    if (InstalledPlatform().errors != nullptr) os::Errors().SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return false;
+  }
   {
     std::lock_guard lock(mutex_);
     if (window == HwndBroadcast()) {
@@ -263,47 +288,38 @@ bool SimWindowSystem::Post(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return true;
 }
 
-namespace {
-
-// Whether the message this thread is handling was sent rather than taken from the queue; a
-// message delivered inside the handler of another sets it for as long as it is handled.
-thread_local bool t_handlingSent = false;
-
-class HandlingSent {
- public:
-  explicit HandlingSent(bool sent) : previous_(t_handlingSent) { t_handlingSent = sent; }
-  ~HandlingSent() { t_handlingSent = previous_; }
-  HandlingSent(const HandlingSent&) = delete;
-  HandlingSent& operator=(const HandlingSent&) = delete;
-
- private:
-  bool previous_;
-};
-
-}  // namespace
-
 LRESULT SimWindowSystem::Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                 bool sent) {
+                                 MessageOrigin origin) {
+  // A window's life is the system's to tell: a posted copy of its messages means nothing.
+  if (origin == MessageOrigin::kQueued && IsLifecycleMessage(message)) return 0;
   Window* object = FromHandle(window);
   if (object == nullptr) return 0;
   if (observer_) observer_(Msg{window, message, wParam, lParam});
-  const HandlingSent handling(sent);
+  const HandlingOrigin handling(origin);
   const LRESULT result = object->WindowProc(message, wParam, lParam);
   if (handledObserver_) handledObserver_(Msg{window, message, wParam, lParam});
   return result;
 }
 
+MessageOrigin SimWindowSystem::SendOrigin(HWND window) const {
+  // Every program of the desktop runs on this one thread; a send between two of them is a
+  // send from another process.
+  const DWORD sender = creatingProcess_;
+  const DWORD receiver = WindowProcess(window);
+  return sender == receiver ? MessageOrigin::kSentByThisThread : MessageOrigin::kSentFromElsewhere;
+}
+
 LRESULT SimWindowSystem::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == HwndBroadcast()) {
     for (HWND h : TopLevelWindows())
-      Deliver(h, message, wParam, lParam);
+      Deliver(h, message, wParam, lParam, SendOrigin(h));
     return 0;
   }
-  return Deliver(window, message, wParam, lParam);
+  return Deliver(window, message, wParam, lParam, SendOrigin(window));
 }
 
-bool SimWindowSystem::HandlingSentMessage() const {
-  return t_handlingSent;
+MessageOrigin SimWindowSystem::CurrentMessageOrigin() const {
+  return t_origin;
 }
 
 UINT SimWindowSystem::RegisterMessage(std::u16string_view name) {
@@ -439,7 +455,7 @@ bool SimWindowSystem::NextMessage(Msg& msg) {
 }
 
 LRESULT SimWindowSystem::Dispatch(const Msg& msg) {
-  return Deliver(msg.hwnd, msg.message, msg.wParam, msg.lParam, /*sent=*/false);
+  return Deliver(msg.hwnd, msg.message, msg.wParam, msg.lParam, MessageOrigin::kQueued);
 }
 
 void SimWindowSystem::PostQuit(int exitCode) {

@@ -41,7 +41,7 @@ class SimWindowSystem final : public WindowSystem {
 
   bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-  bool HandlingSentMessage() const override;
+  MessageOrigin CurrentMessageOrigin() const override;
   UINT RegisterMessage(std::u16string_view name) override;
   LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -87,7 +87,8 @@ class SimWindowSystem final : public WindowSystem {
   std::size_t QueuedCount() const;
 
   // The process that owns a window (0 until set; the desktop gives new windows the process
-  // that is creating them).
+  // that is creating them). The process creating windows is also the one whose sends are
+  // running: a send to another process's window arrives as sent from elsewhere.
   void SetWindowProcess(HWND window, DWORD processId);
   DWORD WindowProcess(HWND window) const;
   void SetCreatingProcess(DWORD processId) { creatingProcess_ = processId; }
@@ -154,7 +155,11 @@ class SimWindowSystem final : public WindowSystem {
   bool TakeReadyMessage(Msg& msg);
   bool NextTimerDue(std::uint64_t* due) const;
   // Hands a message to its window's procedure: sent, or taken from the queue by a dispatch.
-  LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool sent = true);
+  // The system's own messages (creation, size, destruction) count as sent on this thread.
+  LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                  MessageOrigin origin = MessageOrigin::kSentByThisThread);
+  // A send from the process creating windows now to the window's process.
+  MessageOrigin SendOrigin(HWND window) const;
   POINT ScreenOriginLocked(HWND window) const;
   void WaitForPostUntil(std::uint64_t deadlineMs);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/message_rules.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
@@ -72,7 +73,7 @@ struct QueuedDispatch {
   bool met = false;
 };
 thread_local QueuedDispatch* t_queued = nullptr;
-thread_local bool t_handlingSent = false;
+thread_local MessageOrigin t_origin = MessageOrigin::kQueued;
 
 bool IsTheQueuedMessage(::HWND hwnd, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
   QueuedDispatch* queued = t_queued;
@@ -90,12 +91,19 @@ LRESULT CALLBACK Trampoline(::HWND hwnd, ::UINT message, ::WPARAM wParam, ::LPAR
   if (g_windowSystem == nullptr || !g_windowSystem->Lookup(FromSystem(hwnd), &binding)) {
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
   }
-  const bool previousSent = t_handlingSent;
-  t_handlingSent = !IsTheQueuedMessage(hwnd, message, wParam, lParam);
+  const MessageOrigin origin = IsTheQueuedMessage(hwnd, message, wParam, lParam)
+                                   ? MessageOrigin::kQueued
+                               : ::InSendMessage() ? MessageOrigin::kSentFromElsewhere
+                                                   : MessageOrigin::kSentByThisThread;
+  // A window's life is the system's to tell: a posted copy of its messages means nothing, and
+  // must not end the window's binding (a posted WM_NCDESTROY) or run its creation again.
+  if (origin == MessageOrigin::kQueued && IsLifecycleMessage(message)) return 0;
+  const MessageOrigin previousOrigin = t_origin;
+  t_origin = origin;
   struct Restore {
-    bool previous;
-    ~Restore() { t_handlingSent = previous; }
-  } restore{previousSent};
+    MessageOrigin previous;
+    ~Restore() { t_origin = previous; }
+  } restore{previousOrigin};
   switch (message) {
     case WM_NCCREATE:
       // Our window objects start with WM_CREATE; the class sets the window up here.
@@ -105,7 +113,9 @@ LRESULT CALLBACK Trampoline(::HWND hwnd, ::UINT message, ::WPARAM wParam, ::LPAR
       // handling of it does not look at the creation record.
       return binding.object->WindowProc(message, wParam, 0);
     case WM_DESTROY:
-      g_windowSystem->MarkDestroyed(FromSystem(hwnd));
+      // A posted WM_DESTROY reaches the window as any message, but only the system's own one
+      // says the window is going.
+      if (origin != MessageOrigin::kQueued) g_windowSystem->MarkDestroyed(FromSystem(hwnd));
       return binding.object->WindowProc(message, wParam, lParam);
     case WM_NCDESTROY: {
       // A window whose WM_CREATE answered -1 goes without WM_DESTROY on some systems; the
@@ -283,8 +293,8 @@ LRESULT Win32WindowSystem::Send(HWND window, UINT message, WPARAM wParam, LPARAM
   return ::SendMessageW(ToSystem(window), message, wParam, lParam);
 }
 
-bool Win32WindowSystem::HandlingSentMessage() const {
-  return t_handlingSent;
+MessageOrigin Win32WindowSystem::CurrentMessageOrigin() const {
+  return t_origin;
 }
 
 UINT Win32WindowSystem::RegisterMessage(std::u16string_view name) {
@@ -307,15 +317,23 @@ bool Win32WindowSystem::KillTimer(HWND window, UINT_PTR id) {
 }
 
 bool Win32WindowSystem::NextMessage(Msg& msg) {
-  ::MSG m{};
-  const ::BOOL got = ::GetMessageW(&m, nullptr, 0, 0);
-  if (got == -1) {
-    // Only an invalid argument makes GetMessage fail; end the loop rather than spin.
-    msg = Msg{nullptr, WM_QUIT, 0, 0};
-    return false;
+  for (;;) {
+    ::MSG m{};
+    const ::BOOL got = ::GetMessageW(&m, nullptr, 0, 0);
+    if (got == -1) {
+      // Only an invalid argument makes GetMessage fail; end the loop rather than spin.
+      msg = Msg{nullptr, WM_QUIT, 0, 0};
+      return false;
+    }
+    msg = Msg{FromSystem(m.hwnd), m.message, m.wParam, m.lParam};
+    if (got != FALSE) return true;
+    // Any program may post WM_QUIT to one of our windows or to this thread; only the quit we
+    // asked for ourselves ends the loop.
+    if (m.hwnd == nullptr && quitRequested_) {
+      quitRequested_ = false;  // a loop run later starts anew
+      return false;
+    }
   }
-  msg = Msg{FromSystem(m.hwnd), m.message, m.wParam, m.lParam};
-  return got != FALSE;
 }
 
 LRESULT Win32WindowSystem::Dispatch(const Msg& msg) {
@@ -337,6 +355,7 @@ LRESULT Win32WindowSystem::Dispatch(const Msg& msg) {
 }
 
 void Win32WindowSystem::PostQuit(int exitCode) {
+  quitRequested_ = true;
   ::PostQuitMessage(exitCode);
 }
 

@@ -36,7 +36,7 @@ class Win32WindowSystem final : public WindowSystem {
 
   bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
-  bool HandlingSentMessage() const override;
+  MessageOrigin CurrentMessageOrigin() const override;
   UINT RegisterMessage(std::u16string_view name) override;
   LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -80,6 +80,8 @@ class Win32WindowSystem final : public WindowSystem {
   // Registers a class of ours with that name unless the system or we know it already.
   bool EnsureClass(const std::u16string& name);
 
+  // Set by PostQuit on the thread that runs the loop; a WM_QUIT anybody else posted is ignored.
+  bool quitRequested_ = false;
   mutable std::mutex mutex_;  // guards everything below
   std::map<std::uintptr_t, Binding> bindings_;
   std::set<std::u16string> registeredClasses_;

@@ -10,6 +10,8 @@
 
 #include "platform/application.h"
 #include "platform/dialog.h"
+#include "platform/errors.h"
+#include "platform/message_rules.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
@@ -191,6 +193,92 @@ TEST(Win32WindowSystem, AHandlerKnowsWhetherItsMessageWasSentOrPosted) {
                                                       {WM_USER + 3, true},
                                                       {WM_USER + 4, true}}));
   EXPECT_FALSE(os::Windows().HandlingSentMessage());
+}
+
+TEST(Win32WindowSystem, AHandlerKnowsWhereItsMessageCameFrom) {
+  RecordingWindow window;
+  std::vector<MessageOrigin> seen;
+  window.watch = {WM_USER + 1};
+  window.answer = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_USER + 1) seen.push_back(os::Windows().CurrentMessageOrigin());
+    return 0;
+  };
+  ASSERT_TRUE(window.CreateWindowObject(Popup(u"Kx Origin")));
+  os::Windows().Post(window.Handle(), WM_USER + 1, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_USER + 1) == 1; }, 5000));
+  os::Windows().Send(window.Handle(), WM_USER + 1, 0, 0);
+  std::thread sender([&] { os::Windows().Send(window.Handle(), WM_USER + 1, 0, 0); });
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_USER + 1) == 3; }, 5000));
+  sender.join();
+  EXPECT_EQ(seen,
+            (std::vector<MessageOrigin>{MessageOrigin::kQueued, MessageOrigin::kSentByThisThread,
+                                        MessageOrigin::kSentFromElsewhere}));
+}
+
+TEST(Win32WindowSystem, TheSystemRefusesToPostExactlyThePointerMessagesWeKnow) {
+  // A plain window of the system's, whose queue is emptied without dispatching anything.
+  ::HWND target = ::CreateWindowExW(0, L"Static", L"Kx Post Target", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                    nullptr, nullptr, nullptr);
+  ASSERT_NE(target, nullptr);
+  constexpr UINT kFirstDde = 0x03E0;  // the DDE messages carry handles, checked otherwise
+  constexpr UINT kLastDde = 0x03E8;
+  for (UINT message = 0; message < WM_USER; ++message) {
+    if (message >= kFirstDde && message <= kLastDde) continue;
+    for (WPARAM wParam : {WPARAM{0}, WPARAM{0x8000}}) {
+      ::SetLastError(0);
+      const bool posted = ::PostMessageW(target, message, wParam, 0x1234) != FALSE;
+      EXPECT_EQ(posted, !IsPointerMessage(message, wParam)) << "message 0x" << std::hex << message;
+      if (!posted) {
+        EXPECT_EQ(::GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
+      }
+    }
+  }
+  ::MSG m;
+  while (::PeekMessageW(&m, target, 0, 0, PM_REMOVE)) {
+  }
+  ::DestroyWindow(target);
+}
+
+TEST(Win32WindowSystem, QueuedCopiesOfTheSystemsLifecycleMessagesAreDropped) {
+  RecordingWindow window;
+  ASSERT_TRUE(window.CreateWindowObject(Popup(u"Kx Lifecycle")));
+  const HWND handle = window.Handle();
+  window.received.clear();
+  for (UINT message : {WM_NCDESTROY, WM_QUIT, WM_DESTROY, WM_USER}) {
+    ASSERT_TRUE(::PostMessageW(reinterpret_cast<::HWND>(handle), message, 0, 0));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_USER) == 1; }, 5000));
+  // A posted WM_DESTROY is only a message; the window and its object stay bound.
+  std::vector<UINT> got;
+  for (const Received& r : window.received)
+    got.push_back(r.message);
+  EXPECT_EQ(got, (std::vector<UINT>{WM_DESTROY, WM_USER}));
+  EXPECT_EQ(window.Handle(), handle);
+  EXPECT_EQ(os::Windows().FromHandle(handle), &window);
+  // The real end still reaches the object in full.
+  window.received.clear();
+  ASSERT_TRUE(window.DestroyWindowObject());
+  EXPECT_EQ(window.Count(WM_DESTROY), 1u);
+  EXPECT_EQ(window.Count(WM_NCDESTROY), 1u);
+  EXPECT_EQ(window.Handle(), nullptr);
+}
+
+TEST(Win32WindowSystem, OnlyTheQuitWeAskedForEndsTheMessageLoop) {
+  RecordingWindow window;
+  window.watch = {WM_USER + 7};
+  ASSERT_TRUE(window.CreateWindowObject(Popup(u"Kx Quit")));
+  ::PostMessageW(reinterpret_cast<::HWND>(window.Handle()), WM_QUIT, 3, 0);
+  ::PostThreadMessageW(::GetCurrentThreadId(), WM_QUIT, 4, 0);
+  os::Windows().Post(window.Handle(), WM_USER + 7, 0, 0);
+  Msg msg;
+  int turns = 0;
+  while (os::Windows().NextMessage(msg) && ++turns < 1000) {
+    os::Windows().Dispatch(msg);
+    if (msg.message == WM_USER + 7) os::Windows().PostQuit(5);
+  }
+  EXPECT_EQ(window.Count(WM_USER + 7), 1u);
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 5u);
 }
 
 TEST(Win32WindowSystem, CopyDataReachesTheWindowWithItsBytes) {
