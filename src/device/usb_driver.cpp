@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "device/report_trace.h"
 #include "platform/debug_output.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/processes.h"
 #include "platform/window_system.h"
 #include "protocol/messages.h"
 #include "protocol/windows.h"
@@ -16,12 +18,38 @@ namespace kx::device {
 
 namespace {
 
-// The one link the report callback serves. Set by the constructor, cleared by the destructor
-// before the library is stopped, so a report arriving at shutdown never reaches a dead object.
+// The one link the report callback serves. Set by the constructor; the destructor first takes
+// the callback back from the library and stops it (both wait for a callback that is running),
+// and only then clears this, so a report arriving at shutdown never reaches a dead object and
+// none that was handed over is half delivered.
 std::atomic<CUSBDriver*> g_pUSBDriver{nullptr};
 
 constexpr WORD LowWord(DWORD value) {
   return static_cast<WORD>(value & 0xFFFF);
+}
+
+// A record the keyboard's filter can produce: an arrival or a removal of one of the five
+// vendor collections.
+bool IsKeyboardCollectionRecord(const _DEVICE_STATE& state) {
+  return (state.event == MONITOROPEN || state.event == MONITORCLOSE) &&
+         state.usagePage == kVendorUsagePage && state.usage >= kFirstCollectionUsage &&
+         state.usage < kFirstCollectionUsage + kCollectionCount;
+}
+
+// The record a notification points to, when it is one to read. The library's own send on this
+// thread is read as it stands. Any other 0x502 (posted, as a library may choose to, or sent
+// from another thread or process, as any program can) is read only when it points into
+// readable memory of this process and holds a record the filter can produce.
+std::optional<_DEVICE_STATE> NotificationRecord(LPARAM lParam) {
+  const void* record = reinterpret_cast<const void*>(lParam);
+  const bool fromLibrary = os::Windows().CurrentMessageOrigin() == MessageOrigin::kSentByThisThread;
+  if (!fromLibrary && !os::Processes().IsReadableMemory(record, sizeof(_DEVICE_STATE))) {
+    return std::nullopt;
+  }
+  _DEVICE_STATE state;
+  std::memcpy(&state, record, sizeof state);
+  if (!fromLibrary && !IsKeyboardCollectionRecord(state)) return std::nullopt;
+  return state;
 }
 
 void TraceCollection(const char* event, const _DEVICE_STATE& state) {
@@ -87,16 +115,13 @@ WORD CUSBDriver::FindDeviceId(WORD usage) const {
 }
 
 LRESULT CUSBDriver::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  // The library sends its notification with a record that lives while it is handled; the
-  // same number posted by any other program carries no record of ours and is not read.
-  if (message == protocol::WM_HID_NOTIFY && wParam == 1 && lParam != 0 &&
-      os::Windows().HandlingSentMessage()) {
-    _DEVICE_STATE state;
-    std::memcpy(&state, reinterpret_cast<const void*>(lParam), sizeof state);
-    if (state.event == MONITOROPEN) {
-      if (!OnCollectionOpen(state)) return 1;
-    } else if (state.event == MONITORCLOSE) {
-      OnCollectionClose(state);
+  if (message == protocol::WM_HID_NOTIFY && wParam == 1 && lParam != 0) {
+    if (const std::optional<_DEVICE_STATE> state = NotificationRecord(lParam)) {
+      if (state->event == MONITOROPEN) {
+        if (!OnCollectionOpen(*state)) return 1;
+      } else if (state->event == MONITORCLOSE) {
+        OnCollectionClose(*state);
+      }
     }
   }
   return DefaultProc(message, wParam, lParam);

@@ -1,6 +1,7 @@
 // The process table and the program that owns the foreground window.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class Processes {
   virtual DWORD GetWindowProcessId(HWND window) const = 0;
   // A snapshot of all processes (Toolhelp); nothing when the snapshot cannot be taken.
   virtual std::optional<std::vector<ProcessEntry>> Snapshot() const = 0;
+  // Whether the size bytes at address are committed, readable memory of this process
+  // (VirtualQuery): what a pointer from a message that another program may have made must be
+  // before it is read.
+  virtual bool IsReadableMemory(const void* address, std::size_t size) const = 0;
 };
 
 }  // namespace kx

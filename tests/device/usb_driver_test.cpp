@@ -163,24 +163,81 @@ TEST_F(UsbDriverTest, IgnoresOtherNotifications) {
   EXPECT_TRUE(DebugLines().empty());
 }
 
-TEST_F(UsbDriverTest, NotificationsPostedByOtherProgramsAreNotRead) {
-  // Only the library's notification, sent while its record lives, carries a record: the same
-  // message posted by any other program carries a number that is no pointer of ours.
+// A 0x502 that is not the library's own send on this thread: posted, or sent by another
+// program (another process of the desktop).
+enum class Foreign { kPosted, kSentByOtherProgram };
+
+class ForeignNotificationTest : public UsbDriverTest,
+                                public ::testing::WithParamInterface<Foreign> {
+ protected:
+  void Deliver(LPARAM lParam) {
+    sim::SimWindowSystem& windows = desktop_.Windows();
+    if (GetParam() == Foreign::kPosted) {
+      windows.Post(driver_.Handle(), protocol::WM_HID_NOTIFY, 1, lParam);
+    } else {
+      const sim::CreatingProcessScope other(windows, desktop_.Processes().StartProcess(u"x.exe"));
+      windows.Send(driver_.Handle(), protocol::WM_HID_NOTIFY, 1, lParam);
+    }
+    desktop_.RunUntilIdle();
+  }
+  static _DEVICE_STATE Record(DWORD event, WORD usage, WORD usagePage = kVendorUsagePage) {
+    _DEVICE_STATE state{};
+    state.event = event;
+    state.dwDeviceID = 0x0F00u + usage;
+    state.usage = usage;
+    state.usagePage = usagePage;
+    return state;
+  }
+};
+
+TEST_P(ForeignNotificationTest, PointersOutsideOurMemoryAndRecordsNoFilterMakesAreIgnored) {
   PlugAndOpen();
   const std::vector<_DEVICE_STATE> before = driver_.m_DeviceList;
-  _DEVICE_STATE close{};
-  close.event = MONITORCLOSE;
-  close.dwDeviceID = keyboard_.DeviceId(2);
-  close.usage = 2;
-  close.usagePage = kVendorUsagePage;
-  desktop_.Windows().Post(driver_.Handle(), protocol::WM_HID_NOTIFY, 1,
-                          reinterpret_cast<LPARAM>(&close));
-  for (LPARAM junk : {LPARAM{0x10}, LPARAM{-1}, LPARAM{0x7FFF0000}})
-    desktop_.Windows().Post(driver_.Handle(), protocol::WM_HID_NOTIFY, 1, junk);
-  desktop_.RunUntilIdle();
-  ASSERT_EQ(driver_.m_DeviceList.size(), before.size());
+  // Numbers that point nowhere readable: unmapped low pages, the top of the address space, a
+  // record that would run off the end of a mapping.
+  for (LPARAM junk : {LPARAM{0x10}, LPARAM{0x1234}, LPARAM{-1}, LPARAM{-16}})
+    Deliver(junk);
+  // Readable records of ours that the keyboard's filter cannot produce.
+  for (const _DEVICE_STATE& odd :
+       {Record(2, 3), Record(MONITORCLOSE, 2, 0xFF01), Record(MONITORCLOSE, 0),
+        Record(MONITOROPEN, 6), Record(0xFFFFFFFF, 1)}) {
+    Deliver(reinterpret_cast<LPARAM>(&odd));
+  }
+  EXPECT_EQ(driver_.m_DeviceList.size(), before.size());
   EXPECT_EQ(driver_.m_bLinkOpen, 1);
   EXPECT_TRUE(main_.Received().empty());
+  EXPECT_TRUE(DebugLines().empty());
+}
+
+TEST_P(ForeignNotificationTest, ARecordTheFilterMakesInOurMemoryIsRead) {
+  // Nobody but the library can know such a record's address; it is taken as the library's.
+  PlugAndOpen();
+  _DEVICE_STATE gone = Record(MONITORCLOSE, 2);
+  gone.dwDeviceID = keyboard_.DeviceId(2);
+  Deliver(reinterpret_cast<LPARAM>(&gone));
+  EXPECT_EQ(ListedUsages(), (std::vector<WORD>{1, 3, 4, 5}));
+  ASSERT_EQ(DebugLines().size(), 1u);
+  EXPECT_EQ(DebugLines().front().rfind("MONITORCLOSE:", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Foreign, ForeignNotificationTest,
+                         ::testing::Values(Foreign::kPosted, Foreign::kSentByOtherProgram),
+                         [](const ::testing::TestParamInfo<Foreign>& param) {
+                           return param.param == Foreign::kPosted ? "Posted" : "SentByOtherProgram";
+                         });
+
+TEST_F(UsbDriverTest, ALibraryThatPostsItsNotificationsBringsTheKeyboardIn) {
+  keyboard_.PostNotifications(true);
+  ASSERT_TRUE(driver_.OpenLink());
+  keyboard_.Plug();
+  desktop_.RunUntilIdle();
+  EXPECT_EQ(ListedUsages(), (std::vector<WORD>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Received(protocol::WM_DEVICE_PLUG), kFiveArrivals);
+  keyboard_.Unplug();
+  desktop_.RunUntilIdle();
+  EXPECT_TRUE(driver_.m_DeviceList.empty());
+  EXPECT_EQ(driver_.m_bLinkOpen, 0);
+  EXPECT_EQ(Received(protocol::WM_DEVICE_PLUG).back(), (std::pair<WPARAM, LPARAM>{0, 0}));
 }
 
 TEST_F(UsbDriverTest, FindDeviceIdFallsBackToTheLastRecord) {

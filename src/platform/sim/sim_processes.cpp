@@ -1,5 +1,10 @@
 #include "platform/sim/sim_processes.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
 namespace kx::sim {
 
 SimProcesses::SimProcesses(SimWindowSystem& windows) : windows_(windows) {}
@@ -21,6 +26,26 @@ std::optional<std::vector<ProcessEntry>> SimProcesses::Snapshot() const {
     entries.push_back(ProcessEntry{id, exe.substr(0, 259)});
   }
   return entries;
+}
+
+bool SimProcesses::IsReadableMemory(const void* address, std::size_t size) const {
+  // The kernel's map of this process: every byte of the range must lie in a mapping that may
+  // be read (the mappings come in address order).
+  auto at = reinterpret_cast<std::uintptr_t>(address);
+  if (at == 0 || size == 0 || at + size < at) return false;
+  const std::uintptr_t end = at + size;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (at < end && std::getline(maps, line)) {
+    unsigned long long first = 0;
+    unsigned long long last = 0;
+    char read = '-';
+    if (std::sscanf(line.c_str(), "%llx-%llx %c", &first, &last, &read) != 3) return false;
+    if (last <= at) continue;
+    if (first > at || read != 'r') return false;
+    at = static_cast<std::uintptr_t>(last);
+  }
+  return at >= end;
 }
 
 DWORD SimProcesses::StartProcess(std::u16string_view exeFile) {

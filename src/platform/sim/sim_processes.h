@@ -16,6 +16,7 @@ class SimProcesses final : public Processes {
   HWND GetForegroundWindow() const override;
   DWORD GetWindowProcessId(HWND window) const override;
   std::optional<std::vector<ProcessEntry>> Snapshot() const override;
+  bool IsReadableMemory(const void* address, std::size_t size) const override;
 
   // --- The desktop's own controls ---
   // Adds a process running the executable (a file name); returns its id.

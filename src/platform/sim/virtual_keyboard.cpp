@@ -52,6 +52,7 @@ BOOL VirtualKeyboard::StartMonitor(HWND window, UINT message) {
     monitorFilter_ = filter_;
     arrivals.window = window;
     arrivals.message = message;
+    arrivals.post = postNotifications_;
     for (WORD usage = kFirstUsage; usage <= kLastUsage; ++usage) {
       if (CollectionOf(usage).present && WatchedLocked(usage)) {
         arrivals.states.push_back(StateLocked(usage, MONITOROPEN));
@@ -152,6 +153,7 @@ VirtualKeyboard::Notification VirtualKeyboard::ChangePresence(WORD firstUsage, W
   std::lock_guard lock(mutex_);
   notification.window = monitorWindow_;
   notification.message = monitorMessage_;
+  notification.post = postNotifications_;
   for (WORD usage = firstUsage; usage <= lastUsage; ++usage) {
     if (!IsUsage(usage) || CollectionOf(usage).present == present) continue;
     CollectionOf(usage).present = present;
@@ -163,10 +165,21 @@ VirtualKeyboard::Notification VirtualKeyboard::ChangePresence(WORD firstUsage, W
 }
 
 void VirtualKeyboard::Deliver(const Notification& notification) {
-  // Each record lives until its message has been handled, as the library promises.
+  // Each record lives until its message has been handled, as the library promises: a sent one
+  // on this stack, a posted one as long as the library.
   for (const _DEVICE_STATE& state : notification.states) {
-    windows_.Send(notification.window, notification.message, 1, reinterpret_cast<LPARAM>(&state));
+    if (notification.post) {
+      const _DEVICE_STATE& kept = postedRecords_.emplace_back(state);
+      windows_.Post(notification.window, notification.message, 1, reinterpret_cast<LPARAM>(&kept));
+    } else {
+      windows_.Send(notification.window, notification.message, 1, reinterpret_cast<LPARAM>(&state));
+    }
   }
+}
+
+void VirtualKeyboard::PostNotifications(bool post) {
+  std::lock_guard lock(mutex_);
+  postNotifications_ = post;
 }
 
 void VirtualKeyboard::Plug() {

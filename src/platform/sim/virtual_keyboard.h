@@ -3,7 +3,8 @@
 //
 // Plugging and unplugging happen on the user-interface thread and notify the monitoring window
 // synchronously (the window system's Send), one collection after the other in usage order, so
-// all five are in the agent's list before it handles the first WM_DEVICE_PLUG they cause.
+// all five are in the agent's list before it handles the first WM_DEVICE_PLUG they cause. It
+// can also post its notifications instead, as another library might.
 // Input reports travel to the report callback on the keyboard's own thread. Every transfer is
 // recorded with its virtual time, and any of them can be made to fail.
 #pragma once
@@ -81,6 +82,9 @@ class VirtualKeyboard final : public HidLibrary {
   bool Monitoring() const;
   // Makes StartMonitor fail (true) or work again (false).
   void FailStartMonitor(bool fail);
+  // Posts the notifications (true) instead of sending them, as a library may choose to; each
+  // record then lives as long as the library.
+  void PostNotifications(bool post);
 
   // --- Input reports (delivered on the keyboard's own thread) ---
   // Queues a report for the report callback. It is delivered, with the collection's id, only
@@ -124,6 +128,7 @@ class VirtualKeyboard final : public HidLibrary {
   struct Notification {
     HWND window = nullptr;
     UINT message = 0;
+    bool post = false;
     std::vector<_DEVICE_STATE> states;
   };
   struct QueuedReport {
@@ -161,6 +166,7 @@ class VirtualKeyboard final : public HidLibrary {
   DEVICE_FILTER monitorFilter_{};
   bool monitoring_ = false;
   bool failStartMonitor_ = false;
+  bool postNotifications_ = false;
   HWND monitorWindow_ = nullptr;
   UINT monitorMessage_ = 0;
   std::array<Collection, kLastUsage> collections_;
@@ -169,6 +175,10 @@ class VirtualKeyboard final : public HidLibrary {
   std::function<void(const HidTransfer&)> transferObserver_;
   FailurePredicate failWhen_;
   std::array<std::size_t, 2> failCountdown_{};  // by Kind
+
+  // The records of posted notifications (user-interface thread only); a deque keeps each in
+  // place as more arrive.
+  std::deque<_DEVICE_STATE> postedRecords_;
 
   mutable std::mutex queueMutex_;  // guards the report queue and the thread's state
   std::condition_variable queueChanged_;

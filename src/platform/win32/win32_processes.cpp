@@ -36,4 +36,27 @@ std::optional<std::vector<ProcessEntry>> Win32Processes::Snapshot() const {
   return entries;
 }
 
+bool Win32Processes::IsReadableMemory(const void* address, std::size_t size) const {
+  if (address == nullptr || size == 0) return false;
+  constexpr ::DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
+                                PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  auto at = reinterpret_cast<std::uintptr_t>(address);
+  if (at + size < at) return false;
+  const std::uintptr_t end = at + size;
+  // The range may span several regions; each must be committed and readable.
+  while (at < end) {
+    ::MEMORY_BASIC_INFORMATION info{};
+    if (::VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof(info)) == 0) return false;
+    if (info.State != MEM_COMMIT || (info.Protect & kReadable) == 0 ||
+        (info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0) {
+      return false;
+    }
+    const std::uintptr_t regionEnd =
+        reinterpret_cast<std::uintptr_t>(info.BaseAddress) + info.RegionSize;
+    if (regionEnd <= at) return false;
+    at = regionEnd;
+  }
+  return true;
+}
+
 }  // namespace kx::win32

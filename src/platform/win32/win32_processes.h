@@ -10,6 +10,7 @@ class Win32Processes final : public Processes {
   HWND GetForegroundWindow() const override;
   DWORD GetWindowProcessId(HWND window) const override;
   std::optional<std::vector<ProcessEntry>> Snapshot() const override;
+  bool IsReadableMemory(const void* address, std::size_t size) const override;
 };
 
 }  // namespace kx::win32

@@ -2,7 +2,9 @@
 // ordinal from beside the program: arrival delivered on this thread before the first
 // WM_DEVICE_PLUG is handled, input reports from the keyboard's own thread, and the commands'
 // bytes and pauses on the wire.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,38 @@ TEST_F(DeviceLinkTest, AllCollectionsOfAnArrivalAreListedBeforeTheFirstPlugIsHan
   PumpFor(100);
   EXPECT_EQ(main_.Count(protocol::WM_DEVICE_PLUG), 6u);
   EXPECT_FALSE(driver_.m_bLinkOpen);
+}
+
+TEST_F(DeviceLinkTest, ALibraryThatPostsItsNotificationsBringsTheKeyboardIn) {
+  ASSERT_EQ(os::Windows().Send(keyboard_, tk::kPostNotifications, 1, 0), 1);
+  Plug();
+  EXPECT_EQ(driver_.m_DeviceList.size(), 5u);
+  EXPECT_EQ(driver_.FindDeviceId(device::kCommandUsage), tk::DeviceIdOf(2));
+  ASSERT_EQ(os::Windows().Send(keyboard_, tk::kUnplug, 0, 0), 1);
+  ASSERT_TRUE(PumpUntil([&] { return main_.Count(protocol::WM_DEVICE_PLUG) == 6; }, 5000));
+  EXPECT_TRUE(driver_.m_DeviceList.empty());
+  EXPECT_EQ(os::Windows().Send(keyboard_, tk::kPostNotifications, 0, 0), 1);
+}
+
+TEST_F(DeviceLinkTest, NotificationsWithoutARecordOfOursFromAnotherThreadAreIgnored) {
+  Plug();
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    const ::HWND link = reinterpret_cast<::HWND>(driver_.Handle());
+    for (::LPARAM junk : {::LPARAM{0x1234}, ::LPARAM{-1}}) {
+      ::SendMessageW(link, protocol::WM_HID_NOTIFY, 1, junk);
+      ::SendMessageTimeoutW(reinterpret_cast<::HWND>(HwndBroadcast()), protocol::WM_HID_NOTIFY, 1,
+                            junk, SMTO_ABORTIFHUNG, 2000, nullptr);
+      ::PostMessageW(link, protocol::WM_HID_NOTIFY, 1, junk);
+    }
+    done = true;
+  });
+  // Our windows answer the sends while we pump.
+  EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+  other.join();
+  PumpFor(100);
+  EXPECT_EQ(driver_.m_DeviceList.size(), 5u);
+  EXPECT_EQ(main_.Count(protocol::WM_DEVICE_PLUG), 5u);
 }
 
 TEST_F(DeviceLinkTest, AModeChosenOnTheKeyboardArrivesAsADeviceEvent) {

@@ -304,6 +304,75 @@ TEST(AgentEndToEnd, TheOverviewsFlowsOnRealMessages) {
   os::Windows().Post(tray, WM_CLOSE, 0, 0);
 }
 
+// The agent's other top-level window: the device link's, a popup without a title.
+::HWND LinkWindowOf(::HWND agentWindow) {
+  struct Search {
+    ::DWORD processId = 0;
+    ::HWND agent = nullptr;
+    ::HWND link = nullptr;
+  } search;
+  search.agent = agentWindow;
+  ::GetWindowThreadProcessId(agentWindow, &search.processId);
+  ::EnumWindows(
+      [](::HWND hwnd, ::LPARAM lParam) -> ::BOOL {
+        auto* s = reinterpret_cast<Search*>(lParam);
+        ::DWORD processId = 0;
+        ::GetWindowThreadProcessId(hwnd, &processId);
+        wchar_t cls[32] = {};
+        ::GetClassNameW(hwnd, cls, 32);
+        if (processId == s->processId && hwnd != s->agent && ::GetWindowTextLengthW(hwnd) == 0 &&
+            std::wstring(cls) == L"KxWindow") {
+          s->link = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<::LPARAM>(&search));
+  return search.link;
+}
+
+TEST(AgentEndToEnd, MessagesOfOtherProgramsNeitherCrashNorEndTheAgentOrItsLink) {
+  OtherPrograms others;
+  AgentProcess agent;
+  ASSERT_TRUE(agent.Started());
+  HWND agentWindow = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] { return (agentWindow = os::Windows().Find(u"", kAgentTitle)) != nullptr; }, 20000));
+  const ::HWND agentHwnd = reinterpret_cast<::HWND>(agentWindow);
+  const ::HWND link = LinkWindowOf(agentHwnd);
+  ASSERT_NE(link, nullptr);
+  HWND keyboard = os::Windows().Find(u"", tk::kControlTitle);
+  ASSERT_NE(keyboard, nullptr);
+
+  // A notification with a number for a record, sent and posted, to the link and to everyone.
+  for (::LPARAM junk : {::LPARAM{0x1234}, ::LPARAM{-1}}) {
+    ::SendMessageTimeoutW(link, WM_HID_NOTIFY, 1, junk, SMTO_ABORTIFHUNG, 5000, nullptr);
+    ::SendMessageTimeoutW(reinterpret_cast<::HWND>(HwndBroadcast()), WM_HID_NOTIFY, 1, junk,
+                          SMTO_ABORTIFHUNG, 5000, nullptr);
+    ::PostMessageW(link, WM_HID_NOTIFY, 1, junk);
+  }
+  // Posted copies of the system's own messages about a window's life and the loop's end.
+  for (::HWND target : {agentHwnd, link}) {
+    for (::UINT message : {WM_NCDESTROY, WM_CREATE, WM_NCCREATE, WM_QUIT}) {
+      ::PostMessageW(target, message, 0, 0);
+    }
+  }
+  PumpFor(500);
+  ASSERT_FALSE(agent.WaitForExit(0).has_value());
+
+  // The link still hears the keyboard arrive, and the agent acts on it.
+  ASSERT_EQ(os::Windows().Send(keyboard, tk::kPlug, 0, 0), 1);
+  ASSERT_TRUE(
+      PumpUntil([&] { return others.config.Count(WM_DEVICE_PLUG) >= 5; }, kArrivalTimeoutMs));
+  ASSERT_EQ(os::Windows().Send(keyboard, tk::kSelectMode, 2, 0), 1);
+  ASSERT_TRUE(PumpUntil([&] { return others.inner.Count(WM_PROFILE_SELECT) >= 1; }, 10000));
+  EXPECT_EQ(others.inner.received.back().lParam, 2);
+
+  os::Windows().Post(agentWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(agent.WaitForExit(20000), std::optional<std::uint32_t>(0));
+  if (HWND tray = os::Windows().Find(u"", kTrayTitle)) os::Windows().Post(tray, WM_CLOSE, 0, 0);
+}
+
 TEST(AgentEndToEnd, WithoutItsHidLibraryTheAgentDoesNotStart) {
   // The agent alone in a folder of its own: no HidDevice.dll beside it.
   ScratchFolder folder;

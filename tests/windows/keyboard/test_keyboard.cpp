@@ -118,6 +118,9 @@ class Keyboard {
       case kDumpMemory:
         DumpMemory();
         return 1;
+      case kPostNotifications:
+        postNotifications_ = wParam != 0;
+        return 1;
       case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const ::COPYDATASTRUCT*>(lParam);
         if (data == nullptr || data->dwData != kInputReportCopyId || data->lpData == nullptr) {
@@ -171,7 +174,14 @@ class Keyboard {
       }
     }
     for (_DEVICE_STATE& state : states) {
-      if (target != nullptr) ::SendMessageW(target, message, 1, reinterpret_cast<::LPARAM>(&state));
+      if (target == nullptr) continue;
+      if (postNotifications_) {
+        // A posted record lives as long as the library.
+        const _DEVICE_STATE& kept = postedRecords_.emplace_back(state);
+        ::PostMessageW(target, message, 1, reinterpret_cast<::LPARAM>(&kept));
+      } else {
+        ::SendMessageW(target, message, 1, reinterpret_cast<::LPARAM>(&state));
+      }
     }
   }
 
@@ -251,6 +261,9 @@ class Keyboard {
   std::mutex mutex_;  // the keyboard's state
   sim::KeyboardFirmware firmware_;
   std::array<bool, kLastUsage> present_{};
+  // Set from the control window, on the agent's thread, like the notifications themselves.
+  bool postNotifications_ = false;
+  std::deque<_DEVICE_STATE> postedRecords_;
   DEVICE_FILTER filter_{};
   DEVICE_FILTER watched_{};
   bool monitoring_ = false;

@@ -18,6 +18,8 @@ inline constexpr UINT kSetFirmware = 0x8000 + 13;  // wParam major, lParam minor
 inline constexpr UINT kGetMode = 0x8000 + 14;      // answers the active mode
 // Writes the keyboard's memory to keyboard-memory.log beside the library.
 inline constexpr UINT kDumpMemory = 0x8000 + 15;
+// From now on the notifications are posted (wParam 1) or sent (0), as a library may choose.
+inline constexpr UINT kPostNotifications = 0x8000 + 16;
 // WM_COPYDATA with this id: an input report (the bytes) from collection 1.
 inline constexpr std::uintptr_t kInputReportCopyId = 0x4B58494E;  // "KXIN"
 
