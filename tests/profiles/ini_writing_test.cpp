@@ -237,5 +237,52 @@ TEST_F(IniWritingTest, ABatchOfWritesEqualsTheWritesOneByOne) {
   }
 }
 
+// Another program holds the file for a while: the system refuses some steps of the work with
+// an error, then lets it through.
+TEST_F(IniWritingTest, AFileAnotherProgramHoldsIsWorkedOnOnceItLetsGoWithinTheBound) {
+  struct Case {
+    const char* what;
+    sim::FileStep step;
+    DWORD error;
+    int refusals;          // how many times the step is refused before it works
+    bool done;             // whether the operation succeeds
+    int attempts;          // how often the step was tried
+    std::uint64_t waited;  // virtual ms the operation took
+  };
+  const Case cases[] = {
+      {"replace refused three times", sim::FileStep::Rename, ERROR_SHARING_VIOLATION, 3, true, 4,
+       25 + 50 + 75},
+      {"replace refused while open without delete sharing", sim::FileStep::Rename,
+       ERROR_ACCESS_DENIED, 10, true, 11, 1375},
+      {"replace refused past the bound", sim::FileStep::Rename, ERROR_ACCESS_DENIED, 99, false, 11,
+       1375},
+      {"open for reading refused twice", sim::FileStep::Open, ERROR_SHARING_VIOLATION, 2, true, 3,
+       75},
+      {"a full disk is no hold: at once", sim::FileStep::WriteTemp, ERROR_DISK_FULL, 99, false, 1,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string path = File(u"busy.ini");
+    ASSERT_TRUE(IniFile(path).WriteText(u"A", u"k", u"old"));
+    const Bytes before = ReadHostFile(HostData() / "busy.ini");
+    int attempts = 0;
+    desktop_.Files().SetFaultHook([&](sim::FileStep step, std::u16string_view at) -> DWORD {
+      if (step != c.step || at != path) return 0;
+      return ++attempts <= c.refusals ? c.error : 0;
+    });
+    const std::uint64_t start = desktop_.Clock().NowMs();
+    EXPECT_EQ(IniFile(path).WriteText(u"A", u"k", u"new"), c.done);
+    EXPECT_EQ(attempts, c.attempts);
+    EXPECT_EQ(desktop_.Clock().NowMs() - start, c.waited);
+    desktop_.Files().SetFaultHook(nullptr);
+    if (c.done) {
+      EXPECT_EQ(IniFile(path).ReadText(u"A", u"k", u""), u"new");
+    } else {
+      EXPECT_EQ(ReadHostFile(HostData() / "busy.ini"), before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kx::profiles::testing

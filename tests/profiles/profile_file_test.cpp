@@ -242,7 +242,7 @@ TEST_F(ProfileFileTest, ASaveIsOneReplacementAndAnInterruptedOneLeavesTheOldFile
   int renames = 0;
   desktop_.Files().SetFaultHook([&](sim::FileStep step, std::u16string_view) -> DWORD {
     if (step == sim::FileStep::Rename) ++renames;
-    return step == sim::FileStep::Rename && renames == 2 ? ERROR_ACCESS_DENIED : 0;
+    return step == sim::FileStep::Rename && renames == 2 ? ERROR_WRITE_FAULT : 0;
   });
   source_->LightInfo.Effect = 9;
   for (BUTTON_INFO& key : source_->Keys)

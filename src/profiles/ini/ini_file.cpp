@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/text_util.h"
+#include "profiles/ini/busy_file_retry.h"
 
 namespace kx::profiles {
 
@@ -31,14 +32,19 @@ IniEdit::IniEdit(std::u16string path) : path_(std::move(path)) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return;  // missing
   state_ = State::Unusable;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-  auto stream = files.OpenRead(path_);
-  if (!stream) return;
-  std::int64_t size = stream->Size();
-  if (size < 0 || size > kMaxIniFileSize) return;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (stream->Read(bytes.data(), bytes.size()) != bytes.size()) return;
+  std::vector<std::uint8_t> bytes;
+  if (!RetryWhileBusy([&] { return ReadWhole(files, bytes); })) return;
   document_ = IniDocument::Parse(std::move(bytes));
   state_ = State::Loaded;
+}
+
+bool IniEdit::ReadWhole(FileSystem& files, std::vector<std::uint8_t>& bytes) const {
+  auto stream = files.OpenRead(path_);
+  if (!stream) return false;
+  std::int64_t size = stream->Size();
+  if (size < 0 || size > kMaxIniFileSize) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  return stream->Read(bytes.data(), bytes.size()) == bytes.size();
 }
 
 void IniEdit::EnsureFile() {
@@ -68,7 +74,8 @@ bool IniEdit::Commit() {
   if (state_ == State::Unusable) return !create_ && !document_.Modified() && !refused_;
   if (create_ || document_.Modified()) {
     std::vector<std::uint8_t> bytes = document_.Serialize();
-    if (!os::Files().WriteFileAtomically(path_, bytes)) return false;
+    FileSystem& files = os::Files();
+    if (!RetryWhileBusy([&] { return files.WriteFileAtomically(path_, bytes); })) return false;
     state_ = State::Loaded;
     create_ = false;
     document_.MarkSaved();

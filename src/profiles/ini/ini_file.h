@@ -9,9 +9,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/types.h"
 #include "profiles/ini/ini_document.h"
+
+namespace kx {
+class FileSystem;
+}  // namespace kx
 
 namespace kx::profiles {
 
@@ -21,12 +26,15 @@ inline constexpr std::int64_t kMaxIniFileSize = 64 * 1024 * 1024;
 
 class IniEdit {
  public:
-  // Reads the file at path (a full Windows path). A missing file reads as empty; a file that
-  // exists but cannot be read (or a path that is not absolute) reads as empty and refuses
-  // every write, so its content is never lost.
+  // Reads the file at path (a full Windows path), trying again while another program holds it
+  // (busy_file_retry.h). A missing file reads as empty; a file that exists but cannot be read
+  // (or a path that is not absolute) reads as empty and refuses every write, so its content
+  // is never lost.
   explicit IniEdit(std::u16string path);
 
   const std::u16string& Path() const { return path_; }
+  // False when the file exists but could not be read: the document is empty, not the file's.
+  bool Readable() const { return state_ != State::Unusable; }
   const IniDocument& Document() const { return document_; }
 
   std::u16string ReadText(std::u16string_view section, std::u16string_view key,
@@ -50,13 +58,16 @@ class IniEdit {
   void WriteStruct(std::u16string_view section, std::u16string_view key,
                    std::span<const std::uint8_t> bytes);
 
-  // Replaces the file when a write changed something or the file must be created. True when
-  // the file now holds every write (nothing to do counts); false when the file could not be
-  // written or a write was refused.
+  // Replaces the file when a write changed something or the file must be created, trying
+  // again while another program holds it (busy_file_retry.h). True when the file now holds
+  // every write (nothing to do counts); false when the file could not be written or a write
+  // was refused; the file is then as it was.
   bool Commit();
 
  private:
   enum class State { Missing, Loaded, Unusable };
+
+  bool ReadWhole(FileSystem& files, std::vector<std::uint8_t>& bytes) const;
 
   void Record(IniDocument::Change change);
 

@@ -43,8 +43,10 @@ std::wstring ProgramFolder() {
   return path;
 }
 
-ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& folder) {
+ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& folder,
+                           const std::wstring& arguments) {
   std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   ::STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   ::PROCESS_INFORMATION info{};

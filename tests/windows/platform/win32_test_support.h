@@ -41,8 +41,10 @@ std::wstring ProgramFolder();
 // it still runs.
 class ChildProcess {
  public:
-  // exe: a full path; folder: the working folder (empty: this program's).
-  explicit ChildProcess(const std::wstring& exe, const std::wstring& folder = {});
+  // exe: a full path; folder: the working folder (empty: this program's); arguments: the
+  // command line after the program's name.
+  explicit ChildProcess(const std::wstring& exe, const std::wstring& folder = {},
+                        const std::wstring& arguments = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
