@@ -45,26 +45,23 @@ LRESULT CHidWnd::OnDeviceEvent(WPARAM wParam, LPARAM lParam) {
   const BYTE qualifier = static_cast<BYTE>((lParam >> 16) & 0xFF);
   const BYTE value = static_cast<BYTE>(wParam & 0xFF);
   profiles::AGENT_SETTINGS& settings = *m_settings;
-  profiles::LIGHT_INFO& light = settings.Current.LightInfo;
 
   switch (event) {
     case kEventEffect:
       if (value > kHighestEffect) return 1;
       NotifyConfigWindow(WM_LIGHT_EFFECT_CHANGED, settings.Profile, value);
-      light.Effect = value;
-      SaveCurrentProfile();
+      SaveLightingChange([&](profiles::LIGHT_INFO& light) { light.Effect = value; });
       return 1;
     case kEventEffectOption:
       if (value > kHighestEffectOption) return 1;
       NotifyConfigWindow(WM_LIGHT_OPTION_CHANGED, settings.Profile, value);
-      light.EffectOption = value;
-      SaveCurrentProfile();
+      SaveLightingChange([&](profiles::LIGHT_INFO& light) { light.EffectOption = value; });
       return 1;
     case kEventEffectLevel:
       if (value > kHighestEffectLevelReport) return 1;
       NotifyConfigWindow(WM_LIGHT_LEVEL_CHANGED, settings.Profile, value + 1);
-      light.EffectLevel = static_cast<BYTE>(value + 1);
-      SaveCurrentProfile();
+      SaveLightingChange(
+          [&](profiles::LIGHT_INFO& light) { light.EffectLevel = static_cast<BYTE>(value + 1); });
       return 1;
     case kEventModeSelected: {
       const BYTE mode = device::ModeFromWire(value);
@@ -156,9 +153,14 @@ void CHidWnd::Broadcast(WPARAM code, LPARAM value) {
   os::Windows().Post(HwndBroadcast(), m_nSyncMsg, code, value);
 }
 
-void CHidWnd::SaveCurrentProfile() {
-  const profiles::AGENT_SETTINGS& settings = *m_settings;
-  if (settings.Profile >= profiles::MODE_COUNT) return;  // no slot to name the file
+void CHidWnd::SaveLightingChange(const std::function<void(profiles::LIGHT_INFO&)>& change) {
+  // Current may hold another mode's profile (WM_PROFILE_SELECT changes the mode alone) or
+  // nothing of its file (it could not be read): it is loaded for the current mode first, and a
+  // file that still cannot be read is left as it is rather than replaced by a blank profile.
+  const bool loaded = CurrentHoldsProfileOfMode() || ReloadCurrentProfile();
+  profiles::AGENT_SETTINGS& settings = *m_settings;
+  change(settings.Current.LightInfo);
+  if (!loaded) return;
   profiles::SaveProfile(profiles::FixedText(settings.Modes[settings.Profile].ProfileName),
                         settings.Current);
 }

@@ -115,12 +115,14 @@ void CHidWnd::OnDestroy() {
   EndProgressWindow();
 }
 
-void CHidWnd::OnProfileSelect(WPARAM mode) {
-  // A mode the keyboard does not have names no mode slot: refused, nothing stored or sent.
-  if (mode > static_cast<WPARAM>(kHighestMode)) return;
+void CHidWnd::OnProfileSelect(WPARAM wParam) {
+  // The mode is the parameter's low byte (258 selects mode 2). A mode the keyboard does not
+  // have names no mode slot: refused, nothing stored or sent.
+  const BYTE mode = static_cast<BYTE>(wParam);
+  if (mode > kHighestMode) return;
   // Only the mode is stored: no save, no profile load, no notice.
-  m_settings->Profile = static_cast<BYTE>(mode);
-  m_usbDriver.SetDeviceMode(static_cast<BYTE>(mode));
+  m_settings->Profile = mode;
+  m_usbDriver.SetDeviceMode(mode);
 }
 
 void CHidWnd::OnDeviceOption(WPARAM option, LPARAM value) {

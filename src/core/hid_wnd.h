@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -66,7 +67,7 @@ class CHidWnd : public Window {
   LRESULT OnCreate();
   void OnTimer(UINT_PTR id);
   void OnDestroy();
-  void OnProfileSelect(WPARAM mode);
+  void OnProfileSelect(WPARAM wParam);
   void OnDeviceOption(WPARAM option, LPARAM value);
   void OnRelinkDevice();
   // WM_DEV_SYNC; false when the message is finished without default processing.
@@ -81,7 +82,8 @@ class CHidWnd : public Window {
   // other programs.
   void FollowKeyboardMode();
   void Broadcast(WPARAM code, LPARAM value);
-  void SaveCurrentProfile();
+  // Applies a lighting change made on the keyboard to the current mode's profile and saves it.
+  void SaveLightingChange(const std::function<void(profiles::LIGHT_INFO&)>& change);
 
   // Arrival and removal (device_plug.cpp).
   LRESULT OnDevicePlug(WPARAM wParam, LPARAM lParam);
@@ -91,6 +93,11 @@ class CHidWnd : public Window {
   void ShowModeOsd(UINT mode);
   void WatchForeground();
   LRESULT LaunchKeyProgram(WPARAM group, LPARAM index);
+
+  // Loads the profile of mode Profile into Current (profile_apply.cpp); true when Current now
+  // holds that mode's file. CurrentHoldsProfileOfMode: whether it does.
+  bool ReloadCurrentProfile();
+  bool CurrentHoldsProfileOfMode() const;
 
   // Writing profiles to the keyboard (profile_write.cpp).
   LRESULT OnShowProgress();
@@ -113,6 +120,11 @@ class CHidWnd : public Window {
   std::unique_ptr<profiles::LINK_EXE_LIST[]> m_linkExe;
   std::int32_t m_nHeldFunction = 0;
   std::int32_t m_nSavedProfile = -1;
+  // The mode whose profile file Current was loaded from; kNoLoadedMode before the first load
+  // and after a file that could not be read. A lighting event saves Current only into that
+  // mode's file.
+  static constexpr std::int32_t kNoLoadedMode = -1;
+  std::int32_t m_nLoadedMode = kNoLoadedMode;
 };
 
 }  // namespace kx::core

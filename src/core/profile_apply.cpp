@@ -33,7 +33,17 @@ void CHidWnd::ApplyProfile(UINT n, bool force) {
     if (settings.OSD_Profile != 0) ShowModeOsd(n);
   }
   if (!changed && !force) return;
-  profiles::LoadCurrentProfile(settings);
+  ReloadCurrentProfile();
+}
+
+bool CHidWnd::ReloadCurrentProfile() {
+  const profiles::AGENT_SETTINGS& settings = *m_settings;
+  m_nLoadedMode = profiles::LoadCurrentProfile(*m_settings) ? settings.Profile : kNoLoadedMode;
+  return CurrentHoldsProfileOfMode();
+}
+
+bool CHidWnd::CurrentHoldsProfileOfMode() const {
+  return m_nLoadedMode != kNoLoadedMode && m_nLoadedMode == m_settings->Profile;
 }
 
 }  // namespace kx::core

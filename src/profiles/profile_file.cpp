@@ -89,11 +89,12 @@ void ReadProfileData(const IniDocument& file, PROFILE_DATA& profile) {
   if (file.GetStruct(kProfileSection, kGKeysKey, bytes)) DecodeRecords(bytes, profile.GKeys);
 }
 
-void LoadProfile(std::u16string_view name, PROFILE_DATA& profile) {
+bool LoadProfile(std::u16string_view name, PROFILE_DATA& profile) {
   IniEdit file(ProfileFilePath(name));
   file.WriteText(kProfileSection, kProfileNameKey, name);
   file.Commit();
   ReadProfileData(file.Document(), profile);
+  return file.Readable();
 }
 
 bool SaveProfile(std::u16string_view name, const PROFILE_DATA& profile) {
@@ -129,18 +130,18 @@ void LoadModeLinks(std::u16string_view name, LINK_EXE_LIST& links) {
   ReadLinks(file.Document(), links);
 }
 
-void LoadCurrentProfile(AGENT_SETTINGS& settings) {
+bool LoadCurrentProfile(AGENT_SETTINGS& settings) {
   PROFILE_DATA& current = settings.Current;
   BlankProfile(current);
   // A mode outside 0..5 has no slot; Current stays blank rather than reading past Modes.
-  if (settings.Profile < MODE_COUNT) {
-    LoadProfile(FixedText(settings.Modes[settings.Profile].ProfileName), current);
-  }
+  const bool loaded = settings.Profile < MODE_COUNT &&
+                      LoadProfile(FixedText(settings.Modes[settings.Profile].ProfileName), current);
   RepairLightInfo(current.LightInfo);
   ResetUnnamedLayouts(current);
   UINT step = current.RepeatDelayStep;
   SystemSettings& system = os::System();
   system.SetKeyboardDelay(step <= 3 ? 3 - step : 0);
+  return loaded;
 }
 
 }  // namespace kx::profiles

@@ -27,15 +27,19 @@ std::u16string ProfileFilePath(std::u16string_view name);
 void ReadProfileData(const IniDocument& file, PROFILE_DATA& profile);
 
 // Writes the name into the file (creating it when its folder exists), then reads it into
-// profile. Fields the file does not hold keep their values.
-void LoadProfile(std::u16string_view name, PROFILE_DATA& profile);
+// profile. Fields the file does not hold keep their values. False when the file exists but
+// could not be read (even after waiting for another program's hold on it): profile then holds
+// nothing of the file, and must not be saved over it.
+bool LoadProfile(std::u16string_view name, PROFILE_DATA& profile);
 // Writes every key of the file from profile in one replacement of the file; true when the
 // file holds them.
 bool SaveProfile(std::u16string_view name, const PROFILE_DATA& profile);
 // Reads only the linked programs; writes nothing.
 void LoadModeLinks(std::u16string_view name, LINK_EXE_LIST& links);
 // Blanks Current, loads the file of mode Profile into it, repairs the lighting header and the
-// unnamed layouts, and sets the system keyboard repeat delay to 3 - RepeatDelayStep.
-void LoadCurrentProfile(AGENT_SETTINGS& settings);
+// unnamed layouts, and sets the system keyboard repeat delay to 3 - RepeatDelayStep. True when
+// Current now stands for the mode's file (read, or not there yet); false when the file could
+// not be read or the mode has no slot.
+bool LoadCurrentProfile(AGENT_SETTINGS& settings);
 
 }  // namespace kx::profiles

@@ -1,6 +1,9 @@
 // What the agent does with the keyboard's events: lighting changes made on the keyboard are
 // saved and reported, and keys run the functions the current profile gives them.
 #include "agent_fixture.h"
+#include "platform/errors.h"
+#include "platform/sim/sim_files.h"
+#include "support/bytes.h"
 
 namespace kx::core::testing {
 namespace {
@@ -66,6 +69,48 @@ TEST_F(DeviceEventsTest, LightingChangesOnTheKeyboardAreSavedAndReported) {
     EXPECT_EQ(Settings().Current.LightInfo.*c.field, c.noticed);
     EXPECT_EQ(ReadProfile(2).get()->LightInfo.*c.field, c.noticed);
   }
+}
+
+TEST_F(DeviceEventsTest, ALightingChangeAfterAModeSelectGoesIntoThatModesFileOnly) {
+  // Mode 1 is loaded; another program then selects mode 3, which stores the mode alone.
+  EditProfile(1, [](profiles::PROFILE_DATA& p) { p.GKeys[0].Function = 400; });
+  EditProfile(3, [](profiles::PROFILE_DATA& p) { p.GKeys[0].Function = 405; });
+  WriteSetting(u"Profile", 1);
+  PostToAgent(protocol::WM_RELOAD_SETTINGS);
+  PostToAgent(protocol::WM_PROFILE_SELECT, 3);
+  KeyboardReports({0x04, 0x00, 0x01, 0x01, 7});  // effect 7
+  const auto mode3 = ReadProfile(3);
+  EXPECT_EQ(mode3->LightInfo.Effect, 7);
+  EXPECT_EQ(mode3->GKeys[0].Function, 405);
+  EXPECT_EQ(ReadProfile(1)->GKeys[0].Function, 400);
+  EXPECT_NE(ReadProfile(1)->LightInfo.Effect, 7);
+}
+
+TEST_F(DeviceEventsTest, AProfileThatCouldNotBeReadIsNeverSavedOver) {
+  EditProfile(2, [](profiles::PROFILE_DATA& p) {
+    p.GKeys[0].Function = 405;
+    p.LightInfo.Effect = 3;
+  });
+  WriteSetting(u"Profile", 2);
+  const std::u16string file = profiles::ProfileFilePath(ProfileName(2));
+  // Another program holds the file for good while the agent loads it.
+  bool held = true;
+  desktop_.Files().SetFaultHook([&](sim::FileStep step, std::u16string_view path) -> DWORD {
+    return held && step == sim::FileStep::Open && path == file ? ERROR_SHARING_VIOLATION : 0;
+  });
+  PostToAgent(protocol::WM_RELOAD_SETTINGS);
+  const auto host = desktop_.Files().HostPath(file);
+  ASSERT_TRUE(host.has_value());
+  const Bytes stored = testsupport::ReadHostFile(*host);
+  ASSERT_FALSE(stored.empty());
+  KeyboardReports({0x04, 0x00, 0x01, 0x01, 7});
+  EXPECT_EQ(testsupport::ReadHostFile(*host), stored);
+  // Once it lets go, the next change is made to the file's own data.
+  held = false;
+  KeyboardReports({0x04, 0x00, 0x01, 0x01, 8});
+  const auto after = ReadProfile(2);
+  EXPECT_EQ(after->LightInfo.Effect, 8);
+  EXPECT_EQ(after->GKeys[0].Function, 405);
 }
 
 TEST_F(DeviceEventsTest, OutOfRangeLightingValuesAreDropped) {

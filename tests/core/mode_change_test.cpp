@@ -152,11 +152,14 @@ TEST_F(ModeChangeTest, ProfileSelectStoresAndSendsTheModeOnly) {
   EXPECT_TRUE(Inner().Received().empty());
   EXPECT_TRUE(companions_.OsdTexts().empty());
 
-  // A mode the keyboard does not have is refused.
+  // The mode is the parameter's low byte; a mode the keyboard does not have is refused.
   PostToAgent(WM_PROFILE_SELECT, 6);
-  PostToAgent(WM_PROFILE_SELECT, 0x103);
+  PostToAgent(WM_PROFILE_SELECT, 0x1FF);
   EXPECT_EQ(Settings().Profile, 4);
   EXPECT_EQ(ModesSent(), std::vector<BYTE>{4});
+  PostToAgent(WM_PROFILE_SELECT, 0x103);
+  EXPECT_EQ(Settings().Profile, 3);
+  EXPECT_EQ(ModesSent(), (std::vector<BYTE>{4, 3}));
 
   // A later change to a valid mode is a change again.
   Agent().ApplyProfile(1, false);
@@ -212,8 +215,9 @@ TEST_F(ModeChangeTest, DeviceOptionsGoToTheKeyboardWithoutASave) {
   WriteSetting(u"PollingRate", 3);
   WriteSetting(u"KeyMode", 0);
   StartWithKeyboard();
-  PostToAgent(protocol::WM_DEVICE_OPTION, 0, 2);
-  PostToAgent(protocol::WM_DEVICE_OPTION, 1, 1);
+  // Each value is its parameter's low byte.
+  PostToAgent(protocol::WM_DEVICE_OPTION, 0, 0x102);
+  PostToAgent(protocol::WM_DEVICE_OPTION, 1, 0x301);
   EXPECT_EQ(Settings().PollingRate, 2);
   EXPECT_EQ(Settings().KeyMode, 1);
   EXPECT_EQ(keyboard_.Memory().pollingRateMask, 0x04);
