@@ -25,8 +25,12 @@ HWND FindOsdWindow() {
 
 bool ShowOsd(std::u16string_view text, COLORREF colour) {
   HWND osd = FindOsdWindow();
-  for (int attempt = 0; osd == nullptr && attempt < kOsdStartAttempts; ++attempt) {
-    const std::u16string program = ModuleFolder() + std::u16string(kOsdProgramFile);
+  // Without the agent's own folder there is no OSD program to start (a bare "OSD.exe" would
+  // start whatever the current folder holds); one that runs already still shows the text.
+  const std::u16string folder = ModuleFolder();
+  for (int attempt = 0; osd == nullptr && !folder.empty() && attempt < kOsdStartAttempts;
+       ++attempt) {
+    const std::u16string program = folder + std::u16string(kOsdProgramFile);
     os::Shell().Execute(u"", program, u"", u"", SW_SHOWNORMAL);
     os::Clock().Sleep(kOsdStartWaitMs);
     osd = FindOsdWindow();

@@ -15,7 +15,8 @@ PathParts SplitPath(std::u16string_view path) {
 
 std::u16string ModuleFolder() {
   const std::u16string module = os::Files().ModulePath();
-  return std::u16string(SplitPath(module).folder);
+  const std::u16string_view folder = SplitPath(module).folder;
+  return folder.size() < kMaxPathChars ? std::u16string(folder) : std::u16string();
 }
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 // running program.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,13 @@ struct PathParts {
 
 PathParts SplitPath(std::u16string_view path);
 
-// The folder of the running program's executable (drive and folder of its module path).
+// The system's path buffer: 260 characters with the terminating zero.
+inline constexpr std::size_t kMaxPathChars = 260;
+
+// The folder of the running program's executable (drive and folder of its module path), with
+// its trailing separator. Empty when the folder does not fit the system's path buffer: the
+// agent keeps its program folder in such a buffer, and every part of it (the language file,
+// the tray and OSD programs, the skins) must find the same folder, or none.
 std::u16string ModuleFolder();
 
 }  // namespace kx

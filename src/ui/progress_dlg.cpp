@@ -69,16 +69,19 @@ LRESULT CProgressDlg::OnCreate() {
 }
 
 bool CProgressDlg::LoadSkins() {
+  // Without the agent's own folder there are no skins to read: the window is drawn plain.
   const std::u16string folder = ModuleFolder();
+  const bool haveFolder = !folder.empty();
   SIZE ignored;
-  LoadSkinImage(folder + std::u16string(kMaskFile), m_bmpMask, &ignored);
+  if (haveFolder) LoadSkinImage(folder + std::u16string(kMaskFile), m_bmpMask, &ignored);
   SIZE emptySize;
   const bool haveEmpty =
-      LoadSkinImage(folder + std::u16string(kEmptyBarFile), m_bmpBack, &emptySize);
+      haveFolder && LoadSkinImage(folder + std::u16string(kEmptyBarFile), m_bmpBack, &emptySize);
   Bitmap full;
   SIZE fullSize;
-  const bool haveFull = LoadSkinImage(folder + std::u16string(kFullBarFile), full, &fullSize);
-  {
+  const bool haveFull =
+      haveFolder && LoadSkinImage(folder + std::u16string(kFullBarFile), full, &fullSize);
+  if (haveFolder) {
     // The language file is read and indexed with the window, as at start-up; nothing is taken
     // from it.
     text::XmlDocument language;

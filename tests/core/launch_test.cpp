@@ -2,6 +2,7 @@
 // following shell links and advertised shortcuts.
 #include "agent_fixture.h"
 #include "core/launcher.h"
+#include "platform/sim/sim_files.h"
 
 namespace kx::core::testing {
 namespace {
@@ -46,6 +47,31 @@ TEST_F(LaunchTest, TheAgentsStartOpensTheTrayProgram) {
   EXPECT_EQ(starts[0].folder, u"");
   EXPECT_EQ(starts[0].show, SW_SHOW);
   EXPECT_NE(companions_.Tray(), nullptr);
+}
+
+TEST_F(LaunchTest, AProgramFolderTooLongForTheBufferIsUnknownToEveryPartOfTheAgent) {
+  // 260 characters and more: the agent's folder buffer cannot hold it.
+  const std::u16string folder = u"C:\\" + std::u16string(256, u'k');
+  desktop_.Files().SetModulePath(folder + u"\\kestrix-hid.exe");
+  std::vector<std::u16string> opened;
+  desktop_.Files().SetFaultHook([&](sim::FileStep step, std::u16string_view path) -> DWORD {
+    if (step == sim::FileStep::Open) opened.emplace_back(path);
+    return 0;
+  });
+  keyboard_.Plug();
+  StartAgent();
+  KeyboardReports({0x0D, 0x03, 0x02, 0, 0, 0, 0, 0, 0});  // a mode change, with its OSD
+  PostToAgent(protocol::WM_SHOW_PROGRESS);                // the progress window and its skins
+  PostToAgent(protocol::WM_PROFILE_SYNC);
+  desktop_.Files().SetFaultHook(nullptr);
+  EXPECT_EQ(Settings().Profile, 2);
+  // Neither the tray program nor the OSD program is started, from that folder or any other,
+  // and neither the language file nor a skin is read.
+  EXPECT_TRUE(desktop_.Shell().Launches().empty());
+  for (const std::u16string& path : opened) {
+    EXPECT_EQ(path.find(u"kkkk"), std::u16string::npos) << ToUtf8(path);
+    EXPECT_NE(path.find(u"\\"), std::u16string::npos) << ToUtf8(path);  // no bare file name
+  }
 }
 
 TEST_F(LaunchTest, ARunningTrayProgramIsNotStartedAgain) {

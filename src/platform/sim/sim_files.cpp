@@ -183,7 +183,13 @@ bool SimFileSystem::IsReadOnly(const fs::path& host) const {
   }
 }
 
+void SimFileSystem::SetModulePath(std::u16string modulePath) {
+  std::lock_guard lock(mutex_);
+  modulePath_ = std::move(modulePath);
+}
+
 std::u16string SimFileSystem::ModulePath() const {
+  std::lock_guard lock(mutex_);
   return modulePath_;
 }
 

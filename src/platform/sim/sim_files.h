@@ -38,6 +38,8 @@ class SimFileSystem final : public FileSystem {
   // Maps a Windows folder (and everything below it) onto a host folder; the longest mapped
   // prefix wins.
   void Mount(std::u16string_view windowsFolder, const std::filesystem::path& hostFolder);
+  // The Windows path of the agent's executable from now on.
+  void SetModulePath(std::u16string modulePath);
   // The roaming application-data folder the shell reports (a Windows path), or none.
   void SetRoamingAppData(std::optional<std::u16string> windowsFolder);
   // The host path a Windows path names (existing names matched without regard to case), or
@@ -61,7 +63,7 @@ class SimFileSystem final : public FileSystem {
   DWORD Fault(FileStep step, std::u16string_view path) const;
   bool IsReadOnly(const std::filesystem::path& host) const;
 
-  const std::u16string modulePath_;
+  std::u16string modulePath_;
   std::optional<std::u16string> appData_;
   std::vector<MountPoint> mounts_;
   std::set<std::filesystem::path> readOnly_;
