@@ -60,6 +60,10 @@ class XmlDocument {
   // Grows the storage to at least want records (0: by half), one segment at a time.
   void ReserveElements(std::int32_t want);
 
+  // Open start tags compared with an end tag's name during the last IndexDocument: the work
+  // of matching end tags, for checks that it stays in proportion to the text.
+  std::int64_t EndTagComparisons() const { return endTagComparisons_; }
+
   std::int32_t NextFree() const { return nextFree_; }
   std::int32_t Capacity() const { return capacity_; }
   ElementRecord& Element(std::int32_t i) {
@@ -78,6 +82,7 @@ class XmlDocument {
 
   std::int32_t nextFree_ = 0;
   std::int32_t capacity_ = 0;
+  std::int64_t endTagComparisons_ = 0;
   // Every segment but the last holds kSegmentRecords records; record i is in segment i >> 16.
   std::vector<std::unique_ptr<ElementRecord[]>> segments_;
 };

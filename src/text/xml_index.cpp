@@ -77,6 +77,7 @@ std::int32_t XmlDocument::IndexElements(ScanCursor& cursor) {
         // The end tag's name is on the cursor; find the innermost open tag it closes.
         std::size_t k = 0;
         for (std::size_t j = depth; j > 0; --j) {
+          ++endTagComparisons_;
           if (NameMatches(cursor, openTags[j - 1].Name)) {
             k = j;
             break;
