@@ -13,6 +13,8 @@
 
 namespace kx::text {
 
+class OpenElements;
+
 // Bits of ElementRecord::FlagsLevel above the 16 level bits.
 inline constexpr std::uint32_t LevelMask = 0xFFFF;
 inline constexpr std::uint32_t FirstChild = 0x80000;    // its parent's first child
@@ -74,10 +76,20 @@ class XmlDocument {
   }
 
  private:
+  struct IndexPass;  // the state of one IndexElements pass (xml_index.cpp)
+
+  // The pass over the tokens; returns the first top-level element, 0 when there is none.
   std::int32_t IndexElements(ScanCursor& cursor);
-  void CloseUnended(const std::vector<MarkupToken>& openTags,
-                    const std::vector<std::int32_t>& openRecords, std::size_t from,
-                    std::int32_t finalParent);
+  // Its steps, one per kind of token that matters.
+  void AddElement(IndexPass& pass, const MarkupToken& token);
+  void EndElement(IndexPass& pass, const MarkupToken& token);
+  void NoteMalformed(IndexPass& pass, const MarkupToken& token);
+  void EndText(IndexPass& pass);
+  // Takes the next free record and links it as parent's last child.
+  std::int32_t AppendChild(std::int32_t parent);
+  // Marks the document ill-formed and parent as holding a stray end tag or bad markup.
+  void MarkStray(std::int32_t parent);
+  void CloseUnended(const OpenElements& open, std::size_t from, std::int32_t finalParent);
   std::int32_t SegmentSize(std::int32_t segment) const;
 
   std::int32_t nextFree_ = 0;

@@ -248,6 +248,40 @@ TEST(IndexDocument, DeepNestingNeedsNoRecursionAndKeepsFlagsClean) {
   EXPECT_EQ(unended.records[1].prev, kDepth);
 }
 
+// Matching an end tag looks only at the open elements it closes and the one it matches. An end
+// tag that no open element answers to, deep inside nesting, costs no walk over all of them: a
+// language file of such end tags would otherwise take minutes to index.
+TEST(IndexDocument, EndTagsAreComparedOnlyWithTheElementsTheyClose) {
+  constexpr int kRepeats = 3000;
+  struct Case {
+    const char* what;
+    std::u16string opening;  // repeated, then
+    std::u16string ending;   // repeated as often
+    std::uint32_t flags;
+  };
+  const Case cases[] = {
+      {"end tags of a name never opened", u"<a>", u"</b>", 0},
+      {"a name cut where the open one goes on", u"<a[b>", u"</a[>", 0},
+      {"another letter case", u"<Ab>", u"</ab>", 0},
+      {"ignoring case, a longer name", u"<Ab>", u"</aBc>", IgnoreCase},
+      {"a name whose elements were open and are all closed", u"<b><a></x></a>", u"</a>", 0},
+      {"end tags that each close an unended element", u"<a><b>", u"</a>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmlDocument doc;
+    doc.Flags = c.flags;
+    doc.Text.clear();
+    for (int i = 0; i < kRepeats; ++i)
+      doc.Text += c.opening;
+    for (int i = 0; i < kRepeats; ++i)
+      doc.Text += c.ending;
+    doc.Result.clear();
+    doc.IndexDocument();
+    EXPECT_LE(doc.EndTagComparisons(), kRepeats + std::int64_t{doc.NextFree() - 1});
+  }
+}
+
 // The repair as a plain reading of the rules would do it: each end tag compared with every
 // open element from the innermost out, each unended element closed on its own, innermost
 // first, moving its children behind it under its parent. The index must build the same tree
