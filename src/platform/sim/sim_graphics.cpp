@@ -264,6 +264,7 @@ HRGN SimGraphics::ExtCreateRegion(std::span<const BYTE> data) {
   record.shape = RegionShape::FromRects(rects);
   std::lock_guard lock(mutex_);
   if (Faulted(GraphicsStep::ExtCreateRegion)) return nullptr;
+  regionSpansWritten_ += record.shape.SpanCount();
   std::uintptr_t value = NewHandleLocked();
   regions_.emplace(value, std::move(record));
   return HandleFrom<HRGN>(value);
@@ -284,6 +285,7 @@ int SimGraphics::CombineRgn(HRGN target, HRGN first, HRGN second, int mode) {
                             &result)) {
     return REGION_ERROR;
   }
+  regionSpansWritten_ += result.SpanCount();
   t->second.shape = std::move(result);
   return t->second.shape.Kind();
 }
@@ -366,6 +368,11 @@ std::vector<SimGraphics::TextDraw> SimGraphics::TextDraws() const {
 std::size_t SimGraphics::ObjectCount() const {
   std::lock_guard lock(mutex_);
   return bitmaps_.size() - 1 + regions_.size();  // the stock bitmap does not count
+}
+
+std::size_t SimGraphics::RegionSpansWritten() const {
+  std::lock_guard lock(mutex_);
+  return regionSpansWritten_;
 }
 
 std::size_t SimGraphics::DcCount() const {

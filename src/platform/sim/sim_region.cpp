@@ -171,6 +171,13 @@ int RegionShape::Kind() const {
   return bands_.size() == 1 && bands_.front().spans.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+std::size_t RegionShape::SpanCount() const {
+  std::size_t count = 0;
+  for (const auto& band : bands_)
+    count += band.spans.size();
+  return count;
+}
+
 std::vector<RECT> RegionShape::Rects() const {
   std::vector<RECT> out;
   for (const auto& band : bands_) {

@@ -41,6 +41,8 @@ class RegionShape {
   int Kind() const;
   // One rectangle per span of every band, top to bottom, left to right.
   std::vector<RECT> Rects() const;
+  // The spans of all bands together (the number of rectangles Rects gives).
+  std::size_t SpanCount() const;
 
   friend bool operator==(const RegionShape&, const RegionShape&) = default;
 
