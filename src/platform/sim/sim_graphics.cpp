@@ -279,6 +279,12 @@ int SimGraphics::CombineRgn(HRGN target, HRGN first, HRGN second, int mode) {
     return REGION_ERROR;
   }
   if (mode != RGN_COPY && b == regions_.end()) return REGION_ERROR;
+  if (mode == RGN_OR && t == a) {
+    // A region grown in place, block by block as a mask's region is built, costs what each
+    // block adds rather than a copy of all it holds.
+    regionSpansWritten_ += t->second.shape.Unite(b->second.shape);
+    return t->second.shape.Kind();
+  }
   static const RegionShape kEmpty;
   RegionShape result;
   if (!RegionShape::Combine(a->second.shape, b == regions_.end() ? kEmpty : b->second.shape, mode,
