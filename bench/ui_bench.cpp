@@ -2,6 +2,7 @@
 // skin picture decoder, on the simulated desktop.
 #include <benchmark/benchmark.h>
 
+#include "platform/graphics_flags.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/sim/desktop.h"
@@ -62,6 +63,51 @@ void BM_RegionFromMask_Checkerboard512(benchmark::State& state) {
   RegionOf(state, Checkerboard(512));
 }
 BENCHMARK(BM_RegionFromMask_Checkerboard512)->Unit(benchmark::kMillisecond);
+
+// A checkerboard mask made straight as a 32-bit top-down section (no picture file in
+// between), so that the process's peak memory is the mask, RegionFromMask's own section and
+// the region.
+kx::HBITMAP CheckerboardSection(kx::sim::SimGraphics& graphics, int side) {
+  kx::BITMAPINFOHEADER header;
+  header.biWidth = side;
+  header.biHeight = -side;
+  header.biBitCount = 32;
+  header.biCompression = kx::BI_RGB;
+  void* bits = nullptr;
+  kx::HBITMAP section = graphics.CreateDIBSection(nullptr, header, &bits);
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(side); ++y) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(side); ++x)
+      pixels[y * static_cast<std::size_t>(side) + x] = (x + y) % 2 == 0 ? 0 : 0xFFFFFF;
+  }
+  return section;
+}
+
+// Checkerboards of growing side: side * side / 2 one-pixel runs, ORed into the region 2000 at
+// a time. With each block costing what it adds, doubling the side quadruples the time.
+void BM_RegionFromMask_CheckerboardSide(benchmark::State& state) {
+  Scene scene;
+  kx::sim::SimGraphics& graphics = scene.desktop.Graphics();
+  const int side = static_cast<int>(state.range(0));
+  kx::ui::Bitmap mask(CheckerboardSection(graphics, side));
+  const std::size_t writtenBefore = graphics.RegionSpansWritten();
+  for (auto _ : state) {
+    kx::HRGN region = kx::ui::RegionFromMask(mask.Handle());
+    benchmark::DoNotOptimize(region);
+    graphics.DeleteObject(region);
+  }
+  state.counters["rects"] = static_cast<double>(side) * side / 2;
+  state.counters["spansWritten"] =
+      benchmark::Counter(static_cast<double>(graphics.RegionSpansWritten() - writtenBefore),
+                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RegionFromMask_CheckerboardSide)
+    ->ArgName("side")
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Unit(benchmark::kMillisecond);
 
 // One step of the bar while the keyboard is written: SetPos paints through the off-screen
 // bitmap before it returns.

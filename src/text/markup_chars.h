@@ -12,6 +12,11 @@ constexpr bool IsSpace(char16_t c) {
 constexpr bool IsQuote(char16_t c) {
   return c == u'"' || c == u'\'';
 }
+// The units that may follow the part of a start tag's name an end tag names for the end tag
+// still to close it: "</a>" closes "<a[1]>" and "<a=b>".
+constexpr bool ContinuesMatchedName(char16_t c) {
+  return c == u' ' || c == u'=' || c == u'/' || c == u'[' || c == u']';
+}
 constexpr char16_t AsciiLower(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }

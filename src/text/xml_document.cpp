@@ -13,6 +13,7 @@ XmlDocument::XmlDocument() {
 bool XmlDocument::IndexDocument() {
   const std::u16string loadReport = Result;
   nextFree_ = 1;
+  endTagComparisons_ = 0;
   const std::size_t units = Text.size();
   ReserveElements(static_cast<std::int32_t>(
       std::min<std::size_t>(units / 64 + 8, std::numeric_limits<std::int32_t>::max())));

@@ -13,6 +13,8 @@
 
 namespace kx::text {
 
+class OpenElements;
+
 // Bits of ElementRecord::FlagsLevel above the 16 level bits.
 inline constexpr std::uint32_t LevelMask = 0xFFFF;
 inline constexpr std::uint32_t FirstChild = 0x80000;    // its parent's first child
@@ -60,6 +62,10 @@ class XmlDocument {
   // Grows the storage to at least want records (0: by half), one segment at a time.
   void ReserveElements(std::int32_t want);
 
+  // Open start tags compared with an end tag's name during the last IndexDocument: the work
+  // of matching end tags, for checks that it stays in proportion to the text.
+  std::int64_t EndTagComparisons() const { return endTagComparisons_; }
+
   std::int32_t NextFree() const { return nextFree_; }
   std::int32_t Capacity() const { return capacity_; }
   ElementRecord& Element(std::int32_t i) {
@@ -70,14 +76,25 @@ class XmlDocument {
   }
 
  private:
+  struct IndexPass;  // the state of one IndexElements pass (xml_index.cpp)
+
+  // The pass over the tokens; returns the first top-level element, 0 when there is none.
   std::int32_t IndexElements(ScanCursor& cursor);
-  void CloseUnended(const std::vector<MarkupToken>& openTags,
-                    const std::vector<std::int32_t>& openRecords, std::size_t from,
-                    std::int32_t finalParent);
+  // Its steps, one per kind of token that matters.
+  void AddElement(IndexPass& pass, const MarkupToken& token);
+  void EndElement(IndexPass& pass, const MarkupToken& token);
+  void NoteMalformed(IndexPass& pass, const MarkupToken& token);
+  void EndText(IndexPass& pass);
+  // Takes the next free record and links it as parent's last child.
+  std::int32_t AppendChild(std::int32_t parent);
+  // Marks the document ill-formed and parent as holding a stray end tag or bad markup.
+  void MarkStray(std::int32_t parent);
+  void CloseUnended(const OpenElements& open, std::size_t from, std::int32_t finalParent);
   std::int32_t SegmentSize(std::int32_t segment) const;
 
   std::int32_t nextFree_ = 0;
   std::int32_t capacity_ = 0;
+  std::int64_t endTagComparisons_ = 0;
   // Every segment but the last holds kSegmentRecords records; record i is in segment i >> 16.
   std::vector<std::unique_ptr<ElementRecord[]>> segments_;
 };

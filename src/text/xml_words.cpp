@@ -91,8 +91,7 @@ bool NameMatches(const ScanCursor& cursor, std::u16string_view name) {
     if (a != b && !(ignoreCase && AsciiLower(a) == AsciiLower(b))) return false;
   }
   if (static_cast<std::size_t>(n) == name.size()) return true;
-  char16_t after = name[static_cast<std::size_t>(n)];
-  return after == u' ' || after == u'=' || after == u'/' || after == u'[' || after == u']';
+  return detail::ContinuesMatchedName(name[static_cast<std::size_t>(n)]);
 }
 
 bool SeekAttribute(ScanCursor& cursor, std::u16string_view name) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "platform/graphics_flags.h"
 
 namespace kx::sim {
@@ -61,6 +65,86 @@ TEST(RegionShape, CombinesByEveryMode) {
   RegionShape both;
   RegionShape::Combine(a, b, RGN_OR, &both);
   EXPECT_EQ(both, RegionShape::FromRects(std::vector<RECT>{{2, 2, 6, 6}, {0, 0, 4, 4}}));
+}
+
+// How the rectangles of a random mask come.
+enum class Order {
+  Rows,         // one per run, row by row, as a mask's region is read
+  SplitRuns,    // runs cut in touching pieces, row by row
+  Overlapping,  // row by row, each reaching left by up to three pixels
+  Shuffled,     // in any order, with some taller rectangles among them
+};
+
+// The rectangles of a random mask, in blocks of 1 to 30. The rows are prefixes of one another,
+// so that a part-read row can equal the row above.
+std::vector<std::vector<RECT>> RandomPieces(std::mt19937& random, Order order) {
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const int width = 1 + below(40);
+  const int height = 1 + below(24);
+  std::vector<bool> pattern(static_cast<std::size_t>(width));
+  for (std::size_t x = 0; x < pattern.size(); ++x)
+    pattern[x] = below(3) != 0;
+  std::vector<RECT> rects;
+  for (int y = 0; y < height; ++y) {
+    const int cut = width * (1 + below(3)) / 3;  // a third, two or all
+    for (int x = 0; x < cut;) {
+      if (!pattern[static_cast<std::size_t>(x)]) {
+        ++x;
+        continue;
+      }
+      int left = x;
+      while (x < cut && pattern[static_cast<std::size_t>(x)])
+        ++x;
+      if (order == Order::SplitRuns) {
+        for (int right = left + 1 + below(3); right < x; right = left + 1 + below(3)) {
+          rects.push_back(RECT{left, y, right, y + 1});
+          left = right;
+        }
+      } else if (order == Order::Overlapping) {
+        left = std::max(0, left - below(4));
+      }
+      rects.push_back(RECT{left, y, x, y + 1});
+    }
+  }
+  if (order == Order::Shuffled) {
+    for (int n = below(6); n > 0; --n) {
+      const int left = below(40), top = below(24);
+      rects.push_back(RECT{left, top, left + 1 + below(10), top + 1 + below(10)});
+    }
+    std::shuffle(rects.begin(), rects.end(), random);
+  }
+  std::vector<std::vector<RECT>> pieces;
+  for (std::size_t at = 0; at < rects.size();) {
+    const std::size_t n = std::min<std::size_t>(1 + random() % 30, rects.size() - at);
+    pieces.emplace_back(rects.begin() + static_cast<std::ptrdiff_t>(at),
+                        rects.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  }
+  return pieces;
+}
+
+// Growing a shape in place gives exactly the shape the general combination builds afresh,
+// piece after piece: pieces that go on along the last row, touching or overlapping it, pieces
+// below it, pieces anywhere.
+TEST(RegionShape, UnitingInPlaceGivesWhatCombiningGives) {
+  std::mt19937 random(20250311);
+  for (int round = 0; round < 4000; ++round) {
+    const auto order = static_cast<Order>(round % 4);
+    RegionShape grown;
+    RegionShape combined;
+    for (const std::vector<RECT>& piece : RandomPieces(random, order)) {
+      const RegionShape added = RegionShape::FromRects(piece);
+      RegionShape next;
+      ASSERT_TRUE(RegionShape::Combine(combined, added, RGN_OR, &next));
+      combined = std::move(next);
+      grown.Unite(added);
+      ASSERT_EQ(grown.Rects(), combined.Rects()) << "round " << round;
+      ASSERT_EQ(grown, combined) << "round " << round;
+    }
+    RegionShape same = grown;
+    EXPECT_EQ(same.Unite(same), 0u);
+    EXPECT_EQ(same, grown);
+  }
 }
 
 }  // namespace

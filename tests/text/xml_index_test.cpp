@@ -248,14 +248,49 @@ TEST(IndexDocument, DeepNestingNeedsNoRecursionAndKeepsFlagsClean) {
   EXPECT_EQ(unended.records[1].prev, kDepth);
 }
 
-// The repair as a plain reading of the rules would do it: each unended element is closed on
-// its own, innermost first, moving its children behind it under its parent. The index must
-// build the same tree.
+// Matching an end tag looks only at the open elements it closes and the one it matches. An end
+// tag that no open element answers to, deep inside nesting, costs no walk over all of them: a
+// language file of such end tags would otherwise take minutes to index.
+TEST(IndexDocument, EndTagsAreComparedOnlyWithTheElementsTheyClose) {
+  constexpr int kRepeats = 3000;
+  struct Case {
+    const char* what;
+    std::u16string opening;  // repeated, then
+    std::u16string ending;   // repeated as often
+    std::uint32_t flags;
+  };
+  const Case cases[] = {
+      {"end tags of a name never opened", u"<a>", u"</b>", 0},
+      {"a name cut where the open one goes on", u"<a[b>", u"</a[>", 0},
+      {"another letter case", u"<Ab>", u"</ab>", 0},
+      {"ignoring case, a longer name", u"<Ab>", u"</aBc>", IgnoreCase},
+      {"a name whose elements were open and are all closed", u"<b><a></x></a>", u"</a>", 0},
+      {"end tags that each close an unended element", u"<a><b>", u"</a>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmlDocument doc;
+    doc.Flags = c.flags;
+    doc.Text.clear();
+    for (int i = 0; i < kRepeats; ++i)
+      doc.Text += c.opening;
+    for (int i = 0; i < kRepeats; ++i)
+      doc.Text += c.ending;
+    doc.Result.clear();
+    doc.IndexDocument();
+    EXPECT_LE(doc.EndTagComparisons(), kRepeats + std::int64_t{doc.NextFree() - 1});
+  }
+}
+
+// The repair as a plain reading of the rules would do it: each end tag compared with every
+// open element from the innermost out, each unended element closed on its own, innermost
+// first, moving its children behind it under its parent. The index must build the same tree
+// and give the same first message.
 class ReferenceIndex {
  public:
-  explicit ReferenceIndex(const std::u16string& text) {
+  explicit ReferenceIndex(const std::u16string& text, std::uint32_t docFlags = 0) {
     r_.assign(1, ElementRecord{});
-    ScanCursor cursor(text, 0);
+    ScanCursor cursor(text, docFlags);
     MarkupToken token;
     std::vector<std::pair<MarkupToken, std::int32_t>> open;
     std::int32_t parent = 0;
@@ -296,6 +331,8 @@ class ReferenceIndex {
           if (k == 0) {
             r_[0].FlagsLevel |= IllFormed;
             r_[parent].FlagsLevel |= StrayEndTag;
+            Note(u"No start tag for end tag '" + std::u16string(cursor.Word()) + u"' at offset " +
+                 Decimal(token.Start));
             break;
           }
           ElementRecord& x = r_[open[k - 1].second];
@@ -303,6 +340,9 @@ class ReferenceIndex {
           x.SetTagLengths(open[k - 1].first.Length, token.Length);
           if (open.size() > k) r_[0].FlagsLevel |= IllFormed;
           while (open.size() > k) {
+            Note(u"End tag '" + std::u16string(cursor.Word()) + u"' at offset " +
+                 Decimal(cursor.Start - 1) + u" does not match start tag '" +
+                 open.back().first.Name + u"' at offset " + Decimal(open.back().first.Start));
             CloseOne(open.back().second, open.back().first);
             open.pop_back();
           }
@@ -313,14 +353,18 @@ class ReferenceIndex {
         case TokenKind::Error:
           r_[0].FlagsLevel |= IllFormed;
           r_[parent].FlagsLevel |= StrayEndTag;
+          Note(token.Name);
           break;
         case TokenKind::EndOfText:
           if (!open.empty()) r_[0].FlagsLevel |= IllFormed;
           while (!open.empty()) {
+            Note(u"Element '" + open.back().first.Name + u"' at offset " +
+                 Decimal(open.back().first.Start) + u" not ended");
             CloseOne(open.back().second, open.back().first);
             open.pop_back();
           }
           r_[0].Length = static_cast<std::int32_t>(text.size());
+          Finish(text);
           return;
         default:
           break;
@@ -333,8 +377,27 @@ class ReferenceIndex {
       records.push_back(ToRec(e));
     return records;
   }
+  const std::u16string& Result() const { return result_; }
+  bool WellFormed() const {
+    return (r_[0].FlagsLevel & IllFormed) == 0 && r_[0].Child != 0 && r_[r_[0].Child].Next == 0;
+  }
 
  private:
+  static std::u16string Decimal(std::int32_t value) { return FromUtf8(std::to_string(value)); }
+  void Note(const std::u16string& message) {
+    if (result_.empty()) result_ = message;
+  }
+  // The messages about the whole document, which replace any other.
+  void Finish(const std::u16string& text) {
+    if (text.empty()) {
+      result_ = u"Empty document";
+    } else if (r_.size() == 1) {
+      result_ = u"No root element";
+    } else if (r_[r_[0].Child].Next != 0) {
+      result_ = u"Root element has sibling";
+    }
+  }
+
   void CloseOne(std::int32_t e, const MarkupToken& token) {
     ElementRecord& element = r_[e];
     const std::int32_t q = element.Parent;
@@ -358,6 +421,7 @@ class ReferenceIndex {
   }
 
   std::vector<ElementRecord> r_;
+  std::u16string result_;
 };
 
 TEST(IndexDocument, RepairsMatchClosingOneElementAtATime) {
@@ -374,6 +438,39 @@ TEST(IndexDocument, RepairsMatchClosingOneElementAtATime) {
     Indexed got = Index(text);
     // The document record's Child is the first top-level element either way.
     ASSERT_EQ(got.records, expected) << ToUtf8(text);
+  }
+}
+
+// Generated documents against the plain reading, in both letter-case modes: names that go on
+// with "=", "[" or "]" after an end tag's name (which then still closes them), names in other
+// cases, stray and mismatched end tags, unended elements and malformed markup. The index must
+// give the same records, the same first message and the same verdict.
+TEST(IndexDocument, GeneratedDocumentsMatchThePlainReading) {
+  const std::vector<std::u16string> pieces = {
+      u"<a>",    u"<A>",   u"<b>",           u"<a=1>",        u"<a[x>",
+      u"<a]>",   u"<ab>",  u"<a/>",          u"</a>",         u"</A>",
+      u"</b>",   u"</B>",  u"</ab>",         u"</a[>",        u"</a[x>",
+      u"</a=1>", u"</a]>", u"</ a>",         u"</>",          u"</c>",
+      u"x",      u"<1>",   u"<!-- </a> -->", u"<a x='</a>'>", u"<![CDATA[</b>]]>",
+  };
+  std::mt19937 random(20250307);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 40);
+  for (int round = 0; round < 6000; ++round) {
+    const std::uint32_t flags = round % 2 == 0 ? 0 : IgnoreCase;
+    std::u16string text;
+    for (int n = length(random); n > 0; --n)
+      text += pieces[piece(random)];
+    const ReferenceIndex expected(text, flags);
+    XmlDocument doc;
+    doc.Flags = flags;
+    doc.Text = text;
+    doc.Result.clear();
+    const bool wellFormed = doc.IndexDocument();
+    SCOPED_TRACE(ToUtf8(text) + (flags != 0 ? " (ignoring case)" : ""));
+    ASSERT_EQ(Records(doc), expected.Records());
+    ASSERT_EQ(ToUtf8(doc.Result), ToUtf8(expected.Result()));
+    ASSERT_EQ(wellFormed, expected.WellFormed());
   }
 }
 

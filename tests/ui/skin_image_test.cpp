@@ -1,5 +1,7 @@
 #include "ui/skin_image.h"
 
+#include <random>
+
 #include "platform/graphics_flags.h"
 #include "platform/platform.h"
 #include "ui/gdi_objects.h"
@@ -166,6 +168,30 @@ TEST_F(SkinImageTest, LargeMasksAreBuiltTwoThousandRectanglesAtATime) {
     EXPECT_EQ(area, c.runs);
   }
   EXPECT_EQ(graphics_.ObjectCount(), 0u);
+}
+
+// Each block of rectangles ORed into the region grows it by what the block adds: the region
+// built so far is not written out again for every block (a large mask took minutes and
+// gigabytes that way).
+TEST_F(SkinImageTest, GrowingTheMaskRegionWritesEachSpanAFewTimesAtMost) {
+  Pixels checkerboard(512, 512, kWhite);
+  for (int y = 0; y < 512; ++y) {
+    for (int x = y % 2; x < 512; x += 2)
+      checkerboard.At(x, y) = kInk;
+  }
+  Pixels noise(400, 400, kWhite);
+  std::mt19937 random(11);
+  for (std::uint32_t& pixel : noise.data)
+    pixel = random() % 2 == 0 ? kInk : kWhite;
+  for (const Pixels* mask : {&checkerboard, &noise}) {
+    const std::size_t before = graphics_.RegionSpansWritten();
+    const sim::RegionShape shape = *MaskShape(*mask);
+    const std::size_t written = graphics_.RegionSpansWritten() - before;
+    EXPECT_EQ(shape, RunsOf(*mask));
+    // Once as a block's own region and once into the result; the row a block shares with the
+    // region so far may be written again.
+    EXPECT_LE(written, 3 * shape.SpanCount()) << mask->width;
+  }
 }
 
 TEST_F(SkinImageTest, MaskRegionIsNullWhenItsDrawingObjectsCannotBeMade) {

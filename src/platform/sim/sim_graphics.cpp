@@ -264,6 +264,7 @@ HRGN SimGraphics::ExtCreateRegion(std::span<const BYTE> data) {
   record.shape = RegionShape::FromRects(rects);
   std::lock_guard lock(mutex_);
   if (Faulted(GraphicsStep::ExtCreateRegion)) return nullptr;
+  regionSpansWritten_ += record.shape.SpanCount();
   std::uintptr_t value = NewHandleLocked();
   regions_.emplace(value, std::move(record));
   return HandleFrom<HRGN>(value);
@@ -278,12 +279,19 @@ int SimGraphics::CombineRgn(HRGN target, HRGN first, HRGN second, int mode) {
     return REGION_ERROR;
   }
   if (mode != RGN_COPY && b == regions_.end()) return REGION_ERROR;
+  if (mode == RGN_OR && t == a) {
+    // A region grown in place, block by block as a mask's region is built, costs what each
+    // block adds rather than a copy of all it holds.
+    regionSpansWritten_ += t->second.shape.Unite(b->second.shape);
+    return t->second.shape.Kind();
+  }
   static const RegionShape kEmpty;
   RegionShape result;
   if (!RegionShape::Combine(a->second.shape, b == regions_.end() ? kEmpty : b->second.shape, mode,
                             &result)) {
     return REGION_ERROR;
   }
+  regionSpansWritten_ += result.SpanCount();
   t->second.shape = std::move(result);
   return t->second.shape.Kind();
 }
@@ -366,6 +374,11 @@ std::vector<SimGraphics::TextDraw> SimGraphics::TextDraws() const {
 std::size_t SimGraphics::ObjectCount() const {
   std::lock_guard lock(mutex_);
   return bitmaps_.size() - 1 + regions_.size();  // the stock bitmap does not count
+}
+
+std::size_t SimGraphics::RegionSpansWritten() const {
+  std::lock_guard lock(mutex_);
+  return regionSpansWritten_;
 }
 
 std::size_t SimGraphics::DcCount() const {

@@ -106,6 +106,10 @@ class SimGraphics final : public Graphics {
   // leak checks.
   std::size_t ObjectCount() const;
   std::size_t DcCount() const;
+  // Spans written into regions by ExtCreateRegion and CombineRgn since the desktop began (a
+  // combine that builds its result afresh writes all of it), for checks that growing a
+  // region piece by piece costs in proportion to the pieces.
+  std::size_t RegionSpansWritten() const;
 
   // Called before each step; true makes that step fail.
   using FaultHook = std::function<bool(GraphicsStep step)>;
@@ -171,6 +175,7 @@ class SimGraphics final : public Graphics {
   std::map<std::uintptr_t, std::uintptr_t> windowRgn_;  // window -> region it owns
   HBITMAP stockBitmap_ = nullptr;  // the 1 x 1 monochrome bitmap of fresh memory DCs
   std::vector<TextDraw> textDraws_;
+  std::size_t regionSpansWritten_ = 0;
   FaultHook faultHook_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_region.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "platform/graphics_flags.h"
@@ -148,6 +149,58 @@ bool RegionShape::Combine(const RegionShape& first, const RegionShape& second, i
   return true;
 }
 
+std::size_t RegionShape::Unite(const RegionShape& added) {
+  if (added.bands_.empty() || &added == this) return 0;
+  std::size_t written = 0;
+  if (ExtendLastBand(added, &written)) return written;
+
+  // Only the bands reaching below added's top can change: those are combined afresh and put
+  // back, merging with the band above them where they now agree.
+  const auto changing =
+      std::upper_bound(bands_.begin(), bands_.end(), added.bands_.front().top,
+                       [](int value, const Band& band) { return value < band.bottom; });
+  RegionShape tail;
+  tail.bands_.assign(std::make_move_iterator(changing), std::make_move_iterator(bands_.end()));
+  bands_.erase(changing, bands_.end());
+  RegionShape combined;
+  Combine(tail, added, RGN_OR, &combined);
+  for (Band& band : combined.bands_) {
+    written += band.spans.size();
+    AppendBand(band.top, band.bottom, std::move(band.spans));
+  }
+  return written;
+}
+
+bool RegionShape::ExtendLastBand(const RegionShape& added, std::size_t* written) {
+  if (bands_.empty()) return false;
+  Band& last = bands_.back();
+  const Band& first = added.bands_.front();
+  if (first.top != last.top || first.bottom != last.bottom ||
+      first.spans.front().left < last.spans.back().right) {
+    return false;
+  }
+  auto from = first.spans.begin();
+  if (from->left == last.spans.back().right) {
+    last.spans.back().right = from->right;  // they touch: one span
+    ++from;
+  }
+  last.spans.insert(last.spans.end(), from, first.spans.end());
+  *written = first.spans.size();
+  // Grown, the band may now equal the one above it.
+  if (bands_.size() > 1) {
+    Band& above = bands_[bands_.size() - 2];
+    if (above.bottom == last.top && above.spans == last.spans) {
+      above.bottom = last.bottom;
+      bands_.pop_back();
+    }
+  }
+  for (auto band = added.bands_.begin() + 1; band != added.bands_.end(); ++band) {
+    *written += band->spans.size();
+    AppendBand(band->top, band->bottom, band->spans);
+  }
+  return true;
+}
+
 bool RegionShape::Contains(int x, int y) const {
   const Spans* spans = SpansAt(bands_, y);
   if (spans == nullptr) return false;
@@ -169,6 +222,13 @@ RECT RegionShape::Bounds() const {
 int RegionShape::Kind() const {
   if (bands_.empty()) return NULLREGION;
   return bands_.size() == 1 && bands_.front().spans.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+std::size_t RegionShape::SpanCount() const {
+  std::size_t count = 0;
+  for (const auto& band : bands_)
+    count += band.spans.size();
+  return count;
 }
 
 std::vector<RECT> RegionShape::Rects() const {

@@ -33,6 +33,10 @@ class RegionShape {
   // RGN_COPY); nothing for another mode.
   static bool Combine(const RegionShape& first, const RegionShape& second, int mode,
                       RegionShape* result);
+  // ORs added into this shape in place: the same shape Combine gives, but the bands above
+  // added's top stay where they are, so a region grown downward piece by piece (a mask read
+  // row by row) costs what each piece adds. Returns the spans written.
+  std::size_t Unite(const RegionShape& added);
 
   bool Empty() const { return bands_.empty(); }
   bool Contains(int x, int y) const;
@@ -41,6 +45,8 @@ class RegionShape {
   int Kind() const;
   // One rectangle per span of every band, top to bottom, left to right.
   std::vector<RECT> Rects() const;
+  // The spans of all bands together (the number of rectangles Rects gives).
+  std::size_t SpanCount() const;
 
   friend bool operator==(const RegionShape&, const RegionShape&) = default;
 
@@ -48,6 +54,10 @@ class RegionShape {
   // Appends the rows [top, bottom) with these spans, merging with the last band when it
   // touches and has the same spans.
   void AppendBand(int top, int bottom, std::vector<Span> spans);
+  // Unite for a piece that begins on exactly the rows of the last band, right of all its
+  // spans (the next runs of a row being read left to right): the band grows in place. False,
+  // with nothing done, for any other piece.
+  bool ExtendLastBand(const RegionShape& added, std::size_t* written);
 
   std::vector<Band> bands_;
 };
