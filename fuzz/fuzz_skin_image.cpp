@@ -17,6 +17,10 @@ namespace {
 using kx::sim::Pixels;
 
 constexpr char16_t kPath[] = u"C:\\Program Files\\Kestrix\\skin.bmp";
+// A few bytes of run-length data can announce the largest picture the desktop decodes, and
+// every further step on it takes seconds under the sanitizers: larger pictures are only
+// decoded.
+constexpr std::size_t kLargestLoaded = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -39,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KX_FUZZ_CHECK(std::int64_t{decoded->width} * decoded->height <= kx::sim::kMaxPixels);
     KX_FUZZ_CHECK(decoded->data.size() == static_cast<std::size_t>(decoded->width) *
                                               static_cast<std::size_t>(decoded->height));
+    if (decoded->data.size() > kLargestLoaded) return 0;
   }
   if (bmp) {
     const std::optional<Pixels> again = kx::sim::DecodeBmp(kx::sim::EncodeBmp24(*decoded));

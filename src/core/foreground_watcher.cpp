@@ -6,7 +6,7 @@
 #include "core/paths.h"
 #include "platform/platform.h"
 #include "platform/processes.h"
-#include "platform/text_util.h"
+#include "platform/text_codec.h"
 #include "profiles/fixed_text.h"
 
 namespace kx::core {
@@ -19,13 +19,16 @@ constexpr std::size_t kExeFileChars = 259;
 
 std::optional<BYTE> FindLinkedMode(std::u16string_view exeFile,
                                    const profiles::LINK_EXE_LIST* links) {
+  const TextCodec& text = os::Codec();
   for (std::u16string_view ignored : kIgnoredForegroundPrograms) {
-    if (EqualsIgnoreCase(exeFile, ignored)) return std::nullopt;
+    if (text.EqualIgnoringCase(exeFile, ignored)) return std::nullopt;
   }
   for (int mode = 0; mode < profiles::MODE_COUNT; ++mode) {
     for (const profiles::TextField& link : links[mode]) {
       const std::u16string_view linked = SplitPath(profiles::FixedText(link)).fileName;
-      if (!linked.empty() && EqualsIgnoreCase(linked, exeFile)) return static_cast<BYTE>(mode);
+      if (!linked.empty() && text.EqualIgnoringCase(linked, exeFile)) {
+        return static_cast<BYTE>(mode);
+      }
     }
   }
   return std::nullopt;

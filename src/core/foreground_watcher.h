@@ -18,8 +18,9 @@ inline constexpr std::array<std::u16string_view, 2> kIgnoredForegroundPrograms =
                                                                                   u"vanta.exe"};
 
 // The mode whose linked programs name this executable (file name and extension, without
-// regard to case; folders are ignored), first in mode then link order; nothing for an
-// ignored program or when no link matches. links holds the six modes' lists.
+// regard to case as the system compares names; folders are ignored), first in mode then link
+// order; nothing for an ignored program or when no link matches. links holds the six modes'
+// lists.
 std::optional<BYTE> FindLinkedMode(std::u16string_view exeFile,
                                    const profiles::LINK_EXE_LIST* links);
 

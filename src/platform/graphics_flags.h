@@ -11,6 +11,8 @@ inline constexpr DWORD SRCCOPY = 0x00CC0020;
 
 // Compression of a device-independent bitmap.
 inline constexpr DWORD BI_RGB = 0;
+inline constexpr DWORD BI_RLE8 = 1;
+inline constexpr DWORD BI_RLE4 = 2;
 inline constexpr DWORD BI_BITFIELDS = 3;
 
 // Background modes of SetBkMode (the system calls them TRANSPARENT and OPAQUE).

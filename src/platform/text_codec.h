@@ -1,5 +1,8 @@
-// The system's code-page conversion (MultiByteToWideChar).
+// The system's text functions: code-page conversion (MultiByteToWideChar) and the comparison
+// of names without regard to case (lstrcmpiW).
 #pragma once
+
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -24,6 +27,11 @@ class TextCodec {
                                   int dstCapacity, bool* usedDefault) const = 0;
   // GetACP: the system ANSI code page.
   virtual UINT AnsiCodePage() const = 0;
+  // lstrcmpiW(a, b) == 0: equal without regard to case by the system's full rule (U+01C4,
+  // U+01C5 and U+01C6 are equal, so are Armenian U+0531 and U+0561, full-width U+FF21 and
+  // U+FF41, U+00DF and "SS"), while a full-width letter and its ASCII letter differ. Each
+  // text ends at its first U+0000, as the system's strings do.
+  virtual bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) const = 0;
 };
 
 }  // namespace kx

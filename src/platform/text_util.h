@@ -1,5 +1,5 @@
-// Small text helpers shared by the platform layer and the agent: the system's case-insensitive
-// comparison of names, and UTF-8 for host paths and printing.
+// Small text helpers shared by the platform layer and the agent: the system's simple
+// case-insensitive comparison (window titles), and UTF-8 for host paths and printing.
 #pragma once
 
 #include <string>
@@ -10,7 +10,8 @@ namespace kx {
 // The simple upper-case mapping the system uses for case-insensitive names (ASCII, Latin-1,
 // Latin Extended-A, Greek and Cyrillic letters); other units map to themselves.
 char16_t SimpleUpper(char16_t c);
-// lstrcmpiW-style equality: equal after the simple upper-case mapping.
+// Equal after the simple upper-case mapping, as FindWindow compares window titles. Names of
+// programs compare by the system's full rule instead (lstrcmpiW: TextCodec::EqualIgnoringCase).
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
 // ASCII-only case-insensitive equality (the private-profile names, file-name extensions).
 bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);

@@ -67,6 +67,14 @@ TEST_F(ForegroundTest, MatchingCases) {
       {"no extension", {{2, u"C:\\Games\\Racer"}}, u"racer.exe", {}},
       {"OSD program", {{2, u"C:\\Program Files\\Kestrix\\OSD.exe"}}, u"osd.EXE", {}},
       {"other agent", {{2, u"vanta.exe"}}, u"Vanta.exe", {}},
+      // Names compare as the system compares them, beyond the simple upper-case table.
+      {"Latin Extended-B", {{2, u"C:\\Games\\\u01C4ungeon.exe"}}, u"\u01C6UNGEON.EXE", {2}},
+      {"title case", {{3, u"\u01C5ungeon.exe"}}, u"\u01C4UNGEON.exe", {3}},
+      {"Armenian", {{4, u"D:\\\u0531\u0532.exe"}}, u"\u0561\u0562.exe", {4}},
+      {"Armenian, another letter", {{4, u"D:\\\u0531\u0532.exe"}}, u"\u0561\u0561.exe", {}},
+      {"full-width", {{5, u"\uFF21\uFF22.exe"}}, u"\uFF41\uFF42.EXE", {5}},
+      {"full-width is not ASCII", {{5, u"\uFF21\uFF22.exe"}}, u"ab.exe", {}},
+      {"ASCII is not full-width", {{5, u"AB.exe"}}, u"\uFF41\uFF42.exe", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +115,14 @@ TEST_F(ForegroundTest, NothingHappensWithoutForegroundSnapshotOrKeyboard) {
   EXPECT_EQ(Settings().Profile, 2);
 }
 
-TEST(FindLinkedModeTest, EmptyLinksNeverMatch) {
+// The comparison of names is the platform's: a desktop stands behind it.
+class FindLinkedModeTest : public ::testing::Test {
+ protected:
+  sim::TempFolder folder_;
+  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
+};
+
+TEST_F(FindLinkedModeTest, EmptyLinksNeverMatch) {
   auto links = std::make_unique<profiles::LINK_EXE_LIST[]>(profiles::MODE_COUNT);
   EXPECT_FALSE(FindLinkedMode(u"", links.get()));
   profiles::SetFixedText(links[3][4], u"C:\\Folder\\");  // a folder: no file name

@@ -5,41 +5,15 @@
 #include <cstdlib>
 
 #include "platform/sim/temp_folder.h"
+#include "support/bmp_files.h"
 
 namespace kx::sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
-
-// A BMP file with a 40-byte info header, the given table (palette or masks) and pixel rows
-// exactly as given, in file order.
-Bytes Bmp(std::int32_t width, std::int32_t height, int bitCount, std::uint32_t compression,
-          const Bytes& table, const Bytes& rows) {
-  Bytes b(54, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 10, static_cast<std::uint32_t>(54 + table.size()));
-  Put32(b, 14, 40);
-  Put32(b, 18, static_cast<std::uint32_t>(width));
-  Put32(b, 22, static_cast<std::uint32_t>(height));
-  Put16(b, 26, 1);
-  Put16(b, 28, static_cast<std::uint32_t>(bitCount));
-  Put32(b, 30, compression);
-  if (bitCount <= 8) Put32(b, 46, static_cast<std::uint32_t>(table.size() / 4));
-  b.insert(b.end(), table.begin(), table.end());
-  b.insert(b.end(), rows.begin(), rows.end());
-  Put32(b, 2, static_cast<std::uint32_t>(b.size()));
-  return b;
-}
+using testsupport::BmpFile;
+using testsupport::PutLe16;
+using testsupport::PutLe32;
 
 struct BmpCase {
   const char* name;
@@ -54,24 +28,24 @@ TEST(DecodeBmp, ReadsEveryLayoutItAccepts) {
   const std::vector<BmpCase> cases = {
       // 24 bits, bottom-up: each 6-byte row padded to 8. The file's first row is the bottom.
       {"24-bit bottom-up",
-       Bmp(2, 2, 24, 0, {},
-           {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,    // bottom: red, white
-            0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0, 0}),  // top: blue, green
+       BmpFile(2, 2, 24, 0, {},
+               {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,    // bottom: red, white
+                0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0, 0}),  // top: blue, green
        {kBlue, kGreen, kRed, kWhite}},
       {"32-bit top-down, fourth byte ignored",
-       Bmp(2, -2, 32, 0, {},
-           {0x00, 0x00, 0xFF, 0x7F, 0xFF, 0x00, 0x00, 0x00,    // top: red, blue
-            0x00, 0xFF, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0x12}),  // bottom: green, near-white
+       BmpFile(2, -2, 32, 0, {},
+               {0x00, 0x00, 0xFF, 0x7F, 0xFF, 0x00, 0x00, 0x00,    // top: red, blue
+                0x00, 0xFF, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0x12}),  // bottom: green, near-white
        {kRed, kBlue, kGreen, 0xFFFFFE}},
       {"8-bit palette",
-       Bmp(3, 1, 8, 0, {0xFF, 0, 0, 0, 0, 0, 0xFF, 0}, {1, 0, 1, 0}),
+       BmpFile(3, 1, 8, 0, {0xFF, 0, 0, 0, 0, 0, 0xFF, 0}, {1, 0, 1, 0}),
        {kRed, kBlue, kRed}},
       {"1-bit palette, bits from the left",
-       Bmp(3, 1, 1, 0, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, {0b10100000, 0, 0, 0}),
+       BmpFile(3, 1, 1, 0, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, {0b10100000, 0, 0, 0}),
        {kWhite, 0, kWhite}},
       {"16-bit 5-6-5 bit fields",
-       Bmp(2, 1, 16, 3, {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
-           {0x00, 0xF8, 0x1F, 0x00}),
+       BmpFile(2, 1, 16, 3, {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
+               {0x00, 0xF8, 0x1F, 0x00}),
        {kRed, kBlue}},
   };
   for (const auto& c : cases) {
@@ -83,25 +57,48 @@ TEST(DecodeBmp, ReadsEveryLayoutItAccepts) {
 }
 
 TEST(DecodeBmp, RefusesWhatItCannotReadSafely) {
-  Bytes good = Bmp(2, 2, 24, 0, {}, Bytes(16, 0));
+  Bytes good = BmpFile(2, 2, 24, 0, {}, Bytes(16, 0));
   Bytes truncated(good.begin(), good.end() - 1);
-  Bytes hugeClaim = Bmp(100000, 100000, 24, 0, {}, Bytes(16, 0));
-  Bytes runLength = Bmp(2, 2, 8, 1, Bytes(8, 0), Bytes(8, 0));
-  Bytes paletteBeyondEnd = Bmp(1, 1, 8, 0, {}, {});
-  Put32(paletteBeyondEnd, 46, 200);  // 200 colours announced, none there
+  Bytes hugeClaim = BmpFile(100000, 100000, 24, 0, {}, Bytes(16, 0));
+  Bytes paletteBeyondEnd = BmpFile(1, 1, 8, 0, {}, {});
+  PutLe32(paletteBeyondEnd, 46, 200);  // 200 colours announced, none there
   Bytes twoPlanes = good;
-  Put16(twoPlanes, 26, 2);
+  PutLe16(twoPlanes, 26, 2);
   Bytes shortHeader = good;
-  Put32(shortHeader, 14, 20);
-  Bytes minHeight = Bmp(1, INT32_MIN, 24, 0, {}, Bytes(4, 0));
+  PutLe32(shortHeader, 14, 20);
+  Bytes minHeight = BmpFile(1, INT32_MIN, 24, 0, {}, Bytes(4, 0));
 
-  for (const Bytes* bad : {&truncated, &hugeClaim, &runLength, &paletteBeyondEnd, &twoPlanes,
-                           &shortHeader, &minHeight}) {
+  for (const Bytes* bad :
+       {&truncated, &hugeClaim, &paletteBeyondEnd, &twoPlanes, &shortHeader, &minHeight}) {
     EXPECT_FALSE(DecodeBmp(*bad).has_value());
   }
   EXPECT_FALSE(DecodeBmp(Bytes{'B', 'M'}).has_value());
   EXPECT_FALSE(DecodeBmp(Bytes{}).has_value());
   EXPECT_TRUE(DecodeBmp(good).has_value());
+}
+
+TEST(DecodeBmp, RunLengthPicturesGiveTheSystemsPixels) {
+  for (const testsupport::PictureCase& c : testsupport::RunLengthPictures()) {
+    SCOPED_TRACE(c.name);
+    std::optional<Pixels> p = DecodeBmp(c.file);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->width, testsupport::BmpWidth(c.file));
+    EXPECT_EQ(p->data, c.pixels);
+  }
+}
+
+TEST(DecodeBmp, RefusesRunLengthFilesTheSystemRefuses) {
+  for (const testsupport::RefusedPicture& c : testsupport::RefusedRunLengthPictures()) {
+    EXPECT_FALSE(DecodeBmp(c.file).has_value()) << c.name;
+  }
+  // The data must be in the file (the system would read past its end).
+  const Bytes palette = {0, 0, 0, 0, 0, 0, 0xFF, 0};
+  const Bytes data = {2, 1, 0, 1};
+  EXPECT_TRUE(DecodeBmp(BmpFile(2, 1, 8, testsupport::kBiRle8, palette, data, 4)).has_value());
+  EXPECT_FALSE(DecodeBmp(BmpFile(2, 1, 8, testsupport::kBiRle8, palette, data, 5)).has_value());
+  Bytes offsetPastEnd = BmpFile(2, 1, 8, testsupport::kBiRle8, palette, data);
+  PutLe32(offsetPastEnd, 10, static_cast<std::uint32_t>(offsetPastEnd.size() - 3));
+  EXPECT_FALSE(DecodeBmp(offsetPastEnd).has_value());
 }
 
 TEST(PictureFiles, OurBmpEncoderRoundTrips) {

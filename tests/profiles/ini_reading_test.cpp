@@ -131,8 +131,21 @@ TEST_F(IniReadingTest, DefaultsAreTrimmedAtTheEndAndUnquoted) {
     std::u16string_view given, expected;
   };
   const Case cases[] = {
-      {u"dflt   ", u"dflt"}, {u"   ", u" "},    {u" a ", u" a"},
-      {u"'q'", u"q"},        {u"\"a\" ", u"a"}, {u"", u""},
+      {u"dflt   ", u"dflt"},
+      {u"   ", u" "},
+      {u" a ", u" a"},
+      {u"'q'", u"q"},
+      {u"\"a\" ", u"a"},
+      {u"", u""},
+      // Only spaces go: the other blanks that values lose stay at the end of a default.
+      {u"a\tb\t", u"a\tb\t"},
+      {u"x\v", u"x\v"},
+      {u"x\f", u"x\f"},
+      {u"x\x1A", u"x\x1A"},
+      {u"x \t", u"x \t"},
+      {u"x\t ", u"x\t"},
+      {u"\t\t", u"\t\t"},
+      {u"'q'\t", u"'q'\t"},  // the quotes are no longer a pair at the ends
   };
   for (const Case& c : cases)
     EXPECT_EQ(doc.GetText(u"S", u"k", c.given), c.expected);

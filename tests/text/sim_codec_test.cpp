@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/sim/sim_codec_pages.h"
 #include "sim_fixture.h"
+#include "support/name_case_pairs.h"
 
 namespace kx::sim {
 namespace {
@@ -176,6 +177,14 @@ TEST_F(SimCodecTest, TablePagesRoundTripTheirOwnCharacters) {
     bool used = false;
     EXPECT_EQ(Encode(codePage, text, &used), all) << codePage;
     EXPECT_FALSE(used) << codePage;
+  }
+}
+
+TEST_F(SimCodecTest, ComparesNamesWithoutCaseAsTheSystemDoes) {
+  const TextCodec& codec = desktop_.Codec();
+  for (const testsupport::NameCasePair& pair : testsupport::kNameCasePairs) {
+    EXPECT_EQ(codec.EqualIgnoringCase(pair.a, pair.b), pair.equal) << pair.what;
+    EXPECT_EQ(codec.EqualIgnoringCase(pair.b, pair.a), pair.equal) << pair.what << ", reversed";
   }
 }
 

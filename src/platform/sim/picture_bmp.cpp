@@ -3,6 +3,7 @@
 
 #include "platform/graphics_flags.h"
 #include "platform/sim/byte_reader.h"
+#include "platform/sim/picture_bmp_rle.h"
 #include "platform/sim/picture_files.h"
 
 namespace kx::sim {
@@ -39,6 +40,7 @@ struct Header {
   bool topDown = false;
   unsigned bitCount = 0;
   std::uint32_t compression = BI_RGB;
+  std::uint32_t imageSize = 0;  // bytes of run-length data
   std::uint32_t colorsUsed = 0;
   std::size_t paletteOffset = 0;
   std::size_t paletteEntrySize = 4;
@@ -65,6 +67,7 @@ std::optional<Header> ReadHeader(const ByteReader& in) {
     planes = in.U16(26);
     h.bitCount = in.U16(28);
     h.compression = in.U32(30);
+    h.imageSize = in.U32(34);
     h.colorsUsed = in.U32(46);
   } else {
     return std::nullopt;
@@ -77,11 +80,19 @@ std::optional<Header> ReadHeader(const ByteReader& in) {
   }
 
   switch (h.bitCount) {
-    case 1:
     case 4:
     case 8:
+      if (h.compression == (h.bitCount == 8 ? BI_RLE8 : BI_RLE4)) {
+        // Run-length data runs bottom-up only, and its size must be given, as the system
+        // requires.
+        if (h.topDown || h.imageSize == 0) return std::nullopt;
+        break;
+      }
+      if (h.compression != BI_RGB) return std::nullopt;
+      break;
+    case 1:
     case 24:
-      if (h.compression != BI_RGB) return std::nullopt;  // run-length files are not read
+      if (h.compression != BI_RGB) return std::nullopt;
       break;
     case 16:
     case 32:
@@ -132,6 +143,12 @@ std::optional<Pixels> DecodeBmp(std::span<const std::uint8_t> bytes) {
   }
 
   const std::uint32_t pixelOffset = in.U32(10);
+  if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
+    // The data must be in the file: the system would read past it.
+    if (!in.Has(pixelOffset, h.imageSize)) return std::nullopt;
+    return DecodeRunLength(bytes.subspan(pixelOffset, h.imageSize), static_cast<int>(h.width),
+                           static_cast<int>(h.height), h.bitCount, palette);
+  }
   const std::uint64_t stride = ((static_cast<std::uint64_t>(h.width) * h.bitCount + 31) / 32) * 4;
   if (!in.Has(pixelOffset, stride * static_cast<std::uint64_t>(h.height))) return std::nullopt;
 

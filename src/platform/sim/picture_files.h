@@ -15,7 +15,8 @@
 namespace kx::sim {
 
 // A BMP file: 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or with bit fields,
-// bottom-up or top-down, with any of the system's info-header versions. Alpha comes out 0.
+// bottom-up or top-down, or 8 and 4 bits run-length encoded (bottom-up), with any of the
+// system's info-header versions. Alpha comes out 0.
 std::optional<Pixels> DecodeBmp(std::span<const std::uint8_t> bytes);
 // A baseline or progressive JPEG in grey, YCbCr or RGB. Alpha comes out 0.
 std::optional<Pixels> DecodeJpeg(std::span<const std::uint8_t> bytes);

@@ -26,6 +26,7 @@ class SimTextCodec final : public TextCodec {
   int WideCharToMultiByte(UINT codePage, const char16_t* src, int srcLength, char* dst,
                           int dstCapacity, bool* usedDefault) const override;
   UINT AnsiCodePage() const override { return 1252; }
+  bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) const override;
 
   // The table of a single- or double-byte page, built on first use.
   const codec::PageTable& Table(const codec::PageSource& page) const;

@@ -32,4 +32,8 @@ UINT Win32TextCodec::AnsiCodePage() const {
   return ::GetACP();
 }
 
+bool Win32TextCodec::EqualIgnoringCase(std::u16string_view a, std::u16string_view b) const {
+  return ::lstrcmpiW(WideZ(a).Get(), WideZ(b).Get()) == 0;
+}
+
 }  // namespace kx::win32

@@ -12,6 +12,7 @@ class Win32TextCodec final : public TextCodec {
   int WideCharToMultiByte(UINT codePage, const char16_t* src, int srcLength, char* dst,
                           int dstCapacity, bool* usedDefault) const override;
   UINT AnsiCodePage() const override;
+  bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) const override;
 };
 
 }  // namespace kx::win32

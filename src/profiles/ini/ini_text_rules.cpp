@@ -46,7 +46,7 @@ std::u16string ValueForRead(std::u16string_view storedValue) {
 std::u16string DefaultForRead(std::u16string_view defaultText) {
   std::u16string_view text = CutAtNul(defaultText);
   std::size_t end = text.size();
-  while (end > 1 && IsIniSpace(text[end - 1]))
+  while (end > 1 && text[end - 1] == u' ')
     --end;
   return Capped(StripQuotes(text.substr(0, end)));
 }

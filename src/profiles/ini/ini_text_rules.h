@@ -26,8 +26,9 @@ std::u16string_view CutAtNul(std::u16string_view text);
 std::u16string_view StripQuotes(std::u16string_view text);
 // What a text read returns for a stored value: cut at U+0000, unquoted, at most 2047 units.
 std::u16string ValueForRead(std::u16string_view storedValue);
-// What a text read returns for the caller's default: trailing spaces trimmed (never the
-// first character), unquoted, at most 2047 units. Leading spaces are kept.
+// What a text read returns for the caller's default: trailing spaces (U+0020 only, not the
+// other blanks values lose) trimmed, never the first character, then unquoted, at most 2047
+// units. Leading blanks are kept.
 std::u16string DefaultForRead(std::u16string_view defaultText);
 
 }  // namespace kx::profiles

@@ -6,6 +6,7 @@
 #include "platform/graphics.h"
 #include "platform/graphics_flags.h"
 #include "platform/platform.h"
+#include "support/bmp_files.h"
 #include "win32_test_support.h"
 
 #include <windows.h>
@@ -138,6 +139,36 @@ TEST(Win32Graphics, TheDecoderReadsTheShippedSkins) {
   const std::vector<BYTE> junk{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'};
   EXPECT_EQ(g.DecodePicture(junk), nullptr);
   EXPECT_EQ(g.DecodePicture({}), nullptr);
+}
+
+// The same run-length pictures as the simulated desktop's decoder is checked with: the system
+// gives the reference pixels.
+TEST(Win32Graphics, TheDecoderReadsRunLengthPictures) {
+  Graphics& g = os::Graphics();
+  for (const testsupport::PictureCase& c : testsupport::RunLengthPictures()) {
+    SCOPED_TRACE(c.name);
+    HBITMAP picture = g.DecodePicture(c.file);
+    ASSERT_NE(picture, nullptr);
+    BITMAP info;
+    ASSERT_TRUE(g.GetBitmapInfo(picture, &info));
+    ASSERT_EQ(info.bmWidth, testsupport::BmpWidth(c.file));
+    Surface copy(info.bmWidth, info.bmHeight);
+    HDC dc = g.CreateCompatibleDC(nullptr);
+    HBITMAP old = g.SelectObject(dc, picture);
+    EXPECT_TRUE(g.BitBlt(copy.dc, 0, 0, copy.w, copy.h, dc, 0, 0, SRCCOPY));
+    g.SelectObject(dc, old);
+    g.DeleteDC(dc);
+    EXPECT_TRUE(g.DeleteObject(picture));
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < copy.h; ++y) {
+      for (int x = 0; x < copy.w; ++x)
+        pixels.push_back(copy.At(x, y));
+    }
+    EXPECT_EQ(pixels, c.pixels);
+  }
+  for (const testsupport::RefusedPicture& c : testsupport::RefusedRunLengthPictures()) {
+    EXPECT_EQ(g.DecodePicture(c.file), nullptr) << c.name;
+  }
 }
 
 }  // namespace

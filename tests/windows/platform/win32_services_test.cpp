@@ -12,6 +12,7 @@
 #include "platform/text_codec.h"
 #include "platform/text_util.h"
 #include "platform/window_system.h"
+#include "support/name_case_pairs.h"
 #include "win32_test_support.h"
 
 #include <windows.h>
@@ -185,6 +186,14 @@ TEST(Win32TextCodec, ConvertsAsTheSystemDoes) {
   EXPECT_EQ(codec.WideCharToMultiByte(CP_UTF8, omega, 2, narrow, 8, &usedDefault), 3);
   EXPECT_FALSE(usedDefault);
   EXPECT_EQ(codec.AnsiCodePage(), ::GetACP());
+}
+
+TEST(Win32TextCodec, ComparesNamesWithoutCaseAsTheSystemDoes) {
+  const TextCodec& codec = os::Codec();
+  for (const testsupport::NameCasePair& pair : testsupport::kNameCasePairs) {
+    EXPECT_EQ(codec.EqualIgnoringCase(pair.a, pair.b), pair.equal) << pair.what;
+    EXPECT_EQ(codec.EqualIgnoringCase(pair.b, pair.a), pair.equal) << pair.what << ", reversed";
+  }
 }
 
 TEST(Win32Processes, TheSnapshotHoldsThisProgramAndWindowsBelongToIt) {
