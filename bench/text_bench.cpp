@@ -78,7 +78,7 @@ BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
 struct FileFixture {
   kx::sim::TempFolder temp{"kestrix-bench"};
   kx::sim::Desktop desktop{{temp.Path()}};
-  std::u16string path = std::u16string(kx::sim::Desktop::kProgramFolder) + u"\\Strings.xml";
+  std::u16string path = desktop.ProgramFolder() + u"\\Strings.xml";
   FileFixture() {
     std::ofstream(desktop.HostProgramFolder() / "Strings.xml", std::ios::binary) << GeneratedXml();
   }

@@ -2,12 +2,12 @@
 // skin picture decoder, on the simulated desktop.
 #include <benchmark/benchmark.h>
 
+#include "harness/recording_window.h"
 #include "platform/graphics_flags.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/picture_files.h"
-#include "platform/sim/recording_window.h"
 #include "platform/sim/temp_folder.h"
 #include "ui/marker.h"
 #include "ui/skin_image.h"
@@ -113,7 +113,7 @@ BENCHMARK(BM_RegionFromMask_CheckerboardSide)
 // bitmap before it returns.
 void BM_MarkerSetPos(benchmark::State& state) {
   Scene scene;
-  kx::sim::RecordingWindow parent;
+  kx::harness::RecordingWindow parent;
   parent.Open(u"owner");
   scene.desktop.Windows().SetWindowPos(parent.Handle(), nullptr, 0, 0, 420, 44, kx::SWP_NOZORDER);
   scene.desktop.Windows().Show(parent.Handle(), kx::SW_SHOW);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "agent_session.h"
 #include "fuzz_input.h"
 #include "fuzz_support.h"
+#include "harness/agent_harness.h"
 #include "platform/graphics.h"
 #include "platform/messages.h"
 #include "platform/sim/temp_folder.h"
@@ -103,8 +103,8 @@ void CheckFiles(sim::Desktop& desktop) {
     if (!entry.is_regular_file() || entry.path().extension() != ".ini") continue;
     KX_FUZZ_CHECK(entry.file_size() > 0);
   }
-  auto config = desktop.Files().ReadAll(std::u16string(sim::Desktop::kAppDataFolder) +
-                                        u"\\Kestrix\\config.ini");
+  auto config =
+      desktop.Files().ReadAll(std::u16string(harness::kAppDataFolder) + u"\\Kestrix\\config.ini");
   if (!config) return;
   const auto doc = profiles::IniDocument::Parse(*config);
   KX_FUZZ_CHECK(doc.GetInt(u"Setting", u"Profile", 0) < profiles::MODE_COUNT);
@@ -155,11 +155,34 @@ std::filesystem::path AgentFiles() {
 #endif
 }
 
+// The agent with its language file and skins, its data folder as the input's files leave it,
+// the configuration and tray programs and "DLGLoading" open, and the keyboard plugged in.
+void StartAgent(harness::AgentHarness& session) {
+  constexpr auto kCopy =
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+  harness::KestrixDesktop& desktop = session.Desktop();
+  // A copy of the agent's folder, so no input can write into the build.
+  if (!AgentFiles().empty())
+    std::filesystem::copy(AgentFiles(), desktop.HostProgramFolder(), kCopy);
+  if (!DataFiles().empty()) {
+    std::filesystem::create_directories(desktop.HostAppData() / "Kestrix");
+    std::filesystem::copy(DataFiles(), desktop.HostAppData() / "Kestrix", kCopy);
+  }
+  harness::Companions& companions = session.Companions();
+  companions.InstallProgramFiles();
+  companions.StartConfigProgram();
+  companions.StartTrayProgram();
+  companions.OpenWindow(protocol::kLoadingTitle);
+  session.Keyboard().Plug();
+  KX_FUZZ_CHECK(session.Start());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::AgentSession session(AgentFiles(), DataFiles());
-  sim::Desktop& desktop = session.Desktop();
+  harness::AgentHarness session;
+  StartAgent(session);
+  harness::KestrixDesktop& desktop = session.Desktop();
   WindowSystem& windows = desktop.Windows();
   const UINT sync = windows.RegisterMessage(protocol::kSyncMessageName);
   const HWND agent = session.AgentWindow();
@@ -219,12 +242,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     desktop.RunUntilIdle();
     KX_FUZZ_CHECK(session.AgentWindow() == agent);
-    CheckSettings(session.App()->MainHidWnd()->Settings());
+    CheckSettings(session.Agent()->Settings());
   }
   desktop.RunFor(5000);
   CheckFiles(desktop);
 
-  session.CloseAgent();
+  session.Close();
   KX_FUZZ_CHECK(session.AgentWindow() == nullptr);
   KX_FUZZ_CHECK(desktop.Graphics().ObjectCount() == 0 && desktop.Graphics().DcCount() == 0);
   return 0;

@@ -10,7 +10,7 @@
 #include "device/report_decoder.h"
 #include "device/usb_driver.h"
 #include "fuzz_support.h"
-#include "platform/sim/recording_window.h"
+#include "harness/recording_window.h"
 #include "protocol/messages.h"
 
 namespace {
@@ -34,10 +34,10 @@ struct Link {
     desktop.Debug().Clear();
   }
 
-  kx::sim::Desktop& desktop = kx::fuzz::FuzzDesktop::Get().Desktop();
-  kx::sim::RecordingWindow agent;  // the main window and the window titled "Kestrix_Hid"
-  kx::sim::RecordingWindow configOuter;
-  kx::sim::RecordingWindow configInner;
+  kx::harness::KestrixDesktop& desktop = kx::fuzz::FuzzDesktop::Get().Desktop();
+  kx::harness::RecordingWindow agent;  // the main window and the window titled "Kestrix_Hid"
+  kx::harness::RecordingWindow configOuter;
+  kx::harness::RecordingWindow configInner;
   kx::device::CUSBDriver driver;
 };
 
@@ -50,7 +50,7 @@ std::vector<DeviceMessage> For(const DecodedReport& decoded, ReportTarget a, Rep
   return out;
 }
 
-bool Received(const kx::sim::RecordingWindow& window, const std::vector<DeviceMessage>& want) {
+bool Received(const kx::harness::RecordingWindow& window, const std::vector<DeviceMessage>& want) {
   const auto& got = window.Received();
   if (got.size() != want.size()) return false;
   for (std::size_t i = 0; i < got.size(); ++i) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/sim/desktop.h"
+#include "harness/kestrix_desktop.h"
 #include "platform/sim/temp_folder.h"
 
 namespace kx::fuzz {
@@ -29,14 +29,14 @@ class FuzzDesktop {
     static FuzzDesktop instance;
     return instance;
   }
-  sim::Desktop& Desktop() { return desktop_; }
+  harness::KestrixDesktop& Desktop() { return desktop_; }
   const std::filesystem::path& Root() const { return folder_.Path(); }
 
  private:
-  FuzzDesktop() : folder_("kx-fuzz"), desktop_(sim::DesktopOptions{folder_.Path()}) {}
+  FuzzDesktop() : folder_("kx-fuzz"), desktop_(folder_.Path()) {}
 
   sim::TempFolder folder_;
-  sim::Desktop desktop_;
+  harness::KestrixDesktop desktop_;
 };
 
 }  // namespace kx::fuzz

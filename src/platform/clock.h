@@ -14,4 +14,13 @@ class Clock {
   virtual void Sleep(std::uint32_t ms) = 0;
 };
 
+// A clock whose time moves only when told to. A window system idling on one jumps it to the
+// next timer that falls due instead of waiting for it.
+class VirtualTime {
+ public:
+  virtual ~VirtualTime() = default;
+  // Moves time on to at least ms.
+  virtual void AdvanceTo(std::uint64_t ms) = 0;
+};
+
 }  // namespace kx

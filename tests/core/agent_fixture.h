@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "app/hid_app.h"
-#include "companions/companions.h"
 #include "core/hid_wnd.h"
+#include "harness/agent_harness.h"
+#include "harness/companions.h"
+#include "harness/kestrix_desktop.h"
+#include "harness/recording_window.h"
+#include "harness/virtual_keyboard.h"
 #include "platform/messages.h"
-#include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
 #include "platform/sim/temp_folder.h"
-#include "platform/sim/virtual_keyboard.h"
 #include "platform/text_util.h"
 #include "profiles/fixed_text.h"
 #include "profiles/folders.h"
@@ -33,53 +34,37 @@ namespace kx::core::testing {
 inline constexpr std::u16string_view kProgressTitle = u"ZULQuarvexProgressbar";
 
 using Bytes = std::vector<BYTE>;
-using sim::HidTransfer;
+using harness::HidTransfer;
 
 class AgentTest : public ::testing::Test {
  protected:
   AgentTest() { companions_.InstallProgramFiles(); }
-  ~AgentTest() override { app_.reset(); }  // the agent goes before its companions
 
   // Starts the agent as the system would and lets it handle what it posted itself.
-  void StartAgent() {
-    app_ = std::make_unique<app::CHidApp>();
-    ASSERT_TRUE(app_->InitInstance());
-    desktop_.RunUntilIdle();
-  }
-  CHidWnd& Agent() { return *app_->MainHidWnd(); }
+  void StartAgent() { ASSERT_TRUE(harness_.Start()); }
+  CHidWnd& Agent() { return *harness_.Agent(); }
   const profiles::AGENT_SETTINGS& Settings() { return Agent().Settings(); }
-  HWND AgentWindow() { return desktop_.Windows().Find(u"", protocol::kAgentTitle); }
+  HWND AgentWindow() { return harness_.AgentWindow(); }
 
   // Posts to "Kestrix_Hid" as another program does, and lets the agent handle everything.
   void PostToAgent(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    ASSERT_TRUE(desktop_.Windows().Post(AgentWindow(), message, wParam, lParam));
-    desktop_.RunUntilIdle();
+    ASSERT_NE(AgentWindow(), nullptr);
+    ASSERT_TRUE(harness_.PostToAgent(message, wParam, lParam));
   }
   // Broadcasts "VELT_DEV_SYNC" as another device agent does.
-  void BroadcastSync(WPARAM code, LPARAM value) {
-    const UINT sync = desktop_.Windows().RegisterMessage(protocol::kSyncMessageName);
-    desktop_.Windows().Post(HwndBroadcast(), sync, code, value);
-    desktop_.RunUntilIdle();
-  }
+  void BroadcastSync(WPARAM code, LPARAM value) { harness_.Broadcast(code, value); }
   // The keyboard sends an input report; the agent handles what the device link posts.
-  void KeyboardReports(Bytes report) {
-    keyboard_.SendInputReport(std::move(report));
-    keyboard_.WaitForInputReports();
-    desktop_.RunUntilIdle();
-  }
+  void KeyboardReports(Bytes report) { harness_.SendReport(std::move(report)); }
   // A key event as the device link posts it: matrix code, keyboard code, down or up.
   void KeyEvent(BYTE matrixCode, BYTE keyboardCode, bool down) {
     PostToAgent(protocol::WM_DEVICE_EVENT, keyboardCode,
                 static_cast<LPARAM>(matrixCode) | (down ? 0x00010000 : 0));
   }
-  void PlugKeyboard() {
-    keyboard_.Plug();
-    desktop_.RunUntilIdle();
-  }
+  void PlugKeyboard() { harness_.Plug(); }
 
   // --- Files the agent shares with the configuration program ---
   static std::u16string DataFolder() {
-    return std::u16string(sim::Desktop::kAppDataFolder) + u"\\Kestrix\\";
+    return std::u16string(harness::kAppDataFolder) + u"\\Kestrix\\";
   }
   static std::u16string SettingsFile() { return DataFolder() + u"config.ini"; }
   // Writes Setting/key into the settings file as the configuration program does.
@@ -152,10 +137,10 @@ class AgentTest : public ::testing::Test {
     return modes;
   }
   // The broadcasts of "VELT_DEV_SYNC" a window of another program received: (code, value).
-  std::vector<std::pair<WPARAM, LPARAM>> SyncBroadcasts(const sim::RecordingWindow& window) {
+  std::vector<std::pair<WPARAM, LPARAM>> SyncBroadcasts(const harness::RecordingWindow& window) {
     return window.ParamsOf(desktop_.Windows().RegisterMessage(protocol::kSyncMessageName));
   }
-  static std::vector<std::pair<WPARAM, LPARAM>> Params(const sim::RecordingWindow& window,
+  static std::vector<std::pair<WPARAM, LPARAM>> Params(const harness::RecordingWindow& window,
                                                        UINT message) {
     return window.ParamsOf(message);
   }
@@ -176,15 +161,15 @@ class AgentTest : public ::testing::Test {
     return out;
   }
   static std::u16string AgentFolderFile(std::u16string_view name) {
-    return std::u16string(sim::Desktop::kProgramFolder) + u"\\" + std::u16string(name);
+    return std::u16string(harness::kProgramFolder) + u"\\" + std::u16string(name);
   }
   std::uint64_t Now() { return desktop_.Clock().NowMs(); }
 
-  sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
-  sim::VirtualKeyboard& keyboard_ = desktop_.Keyboard();
-  companions::Companions companions_{desktop_};
-  std::unique_ptr<app::CHidApp> app_;
+  harness::AgentHarness harness_;
+  harness::KestrixDesktop& desktop_ = harness_.Desktop();
+  harness::VirtualKeyboard& keyboard_ = harness_.Keyboard();
+  harness::Companions& companions_ = harness_.Companions();
+  std::unique_ptr<app::CHidApp>& app_ = harness_.AppObject();
 };
 
 }  // namespace kx::core::testing

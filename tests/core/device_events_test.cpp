@@ -34,9 +34,9 @@ class DeviceEventsTest : public AgentTest {
     PostToAgent(protocol::WM_RELOAD_SETTINGS);
   }
   Broadcasts Heard() { return SyncBroadcasts(*other_); }
-  sim::RecordingWindow& Inner() { return companions_.Config().Inner(); }
+  harness::RecordingWindow& Inner() { return companions_.Config().Inner(); }
 
-  sim::RecordingWindow* other_ = nullptr;
+  harness::RecordingWindow* other_ = nullptr;
 };
 
 TEST_F(DeviceEventsTest, LightingChangesOnTheKeyboardAreSavedAndReported) {

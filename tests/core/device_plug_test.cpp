@@ -26,11 +26,11 @@ TEST_F(DevicePlugTest, ArrivalRecordsTheKeyboardAndTellsTheOtherPrograms) {
   CreateRegistryKey();
   keyboard_.SetFirmwareVersion(1, 5);
   StartAgent();
-  companions::ConfigProgram& config = companions_.StartConfigProgram();
-  sim::RecordingWindow* tray = companions_.Tray();
+  harness::ConfigProgram& config = companions_.StartConfigProgram();
+  harness::RecordingWindow* tray = companions_.Tray();
   ASSERT_NE(tray, nullptr);  // started by the agent
-  sim::RecordingWindow& manage = companions_.OpenWindow(u"ManageProfile");
-  sim::RecordingWindow& launch = companions_.OpenWindow(u"Launch_Program");
+  harness::RecordingWindow& manage = companions_.OpenWindow(u"ManageProfile");
+  harness::RecordingWindow& launch = companions_.OpenWindow(u"Launch_Program");
   config.Outer().ClearReceived();
   tray->ClearReceived();
   const std::uint64_t plugged = Now();
@@ -67,7 +67,7 @@ TEST_F(DevicePlugTest, RemovalRecordsTheAbsenceAndStopsTheWatcher) {
   CreateRegistryKey();
   keyboard_.Plug();
   StartAgent();
-  companions::ConfigProgram& config = companions_.StartConfigProgram();
+  harness::ConfigProgram& config = companions_.StartConfigProgram();
   companions_.Tray()->ClearReceived();
   config.Outer().ClearReceived();
   ASSERT_TRUE(ForegroundTimerRuns());
@@ -129,8 +129,8 @@ TEST_F(DevicePlugTest, ArrivalForgetsATemporaryModeAndReloadsTheProfile) {
 TEST_F(DevicePlugTest, DialogsAreClosedAndTheConfigurationProgramIsToldOnlyWhenPresent) {
   keyboard_.Plug();
   StartAgent();
-  sim::RecordingWindow& macro = companions_.OpenWindow(u"BrenvoMacro");
-  sim::RecordingWindow& single = companions_.OpenWindow(u"BRENVO_SingleKey_Dlg");
+  harness::RecordingWindow& macro = companions_.OpenWindow(u"BrenvoMacro");
+  harness::RecordingWindow& single = companions_.OpenWindow(u"BRENVO_SingleKey_Dlg");
   keyboard_.Unplug();
   desktop_.RunUntilIdle();
   // Without the configuration program the notice is dropped; the dialogs still close.

@@ -19,10 +19,10 @@ class ForegroundTest : public AgentTest {
   }
   // A program of this executable name with a window in the foreground.
   void BringToForeground(std::u16string_view exeFile) {
-    sim::SimWindowSystem& windows = desktop_.Windows();
+    local::LocalWindowSystem& windows = desktop_.Windows();
     const DWORD previous = windows.CreatingProcess();
     windows.SetCreatingProcess(desktop_.Processes().StartProcess(exeFile));
-    sim::RecordingWindow& window = companions_.OpenWindow(u"A game");
+    harness::RecordingWindow& window = companions_.OpenWindow(u"A game");
     windows.SetCreatingProcess(previous);
     desktop_.Processes().SetForeground(window.Handle());
   }
@@ -119,7 +119,7 @@ TEST_F(ForegroundTest, NothingHappensWithoutForegroundSnapshotOrKeyboard) {
 class FindLinkedModeTest : public ::testing::Test {
  protected:
   sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
+  harness::KestrixDesktop desktop_{folder_.Path()};
 };
 
 TEST_F(FindLinkedModeTest, EmptyLinksNeverMatch) {

@@ -19,9 +19,9 @@ class ModeChangeTest : public AgentTest {
     other_ = &companions_.OpenWindow(u"Another device agent");
     keyboard_.ClearTransfers();
   }
-  sim::RecordingWindow& Inner() { return companions_.Config().Inner(); }
+  harness::RecordingWindow& Inner() { return companions_.Config().Inner(); }
 
-  sim::RecordingWindow* other_ = nullptr;
+  harness::RecordingWindow* other_ = nullptr;
 };
 
 TEST_F(ModeChangeTest, ModeKeyOnTheKeyboardRunsTheWholeChange) {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/sim/desktop.h"
+#include "harness/kestrix_desktop.h"
 #include "platform/sim/temp_folder.h"
 
 namespace kx::core {
@@ -13,7 +13,7 @@ namespace {
 class MouseSettingsKeyTest : public ::testing::Test {
  protected:
   sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
+  harness::KestrixDesktop desktop_{folder_.Path()};
   sim::SimRegistry& registry_ = desktop_.Registry();
 };
 

@@ -40,7 +40,7 @@ class ProfileWriteTest : public AgentTest {
     return steps;
   }
 
-  sim::RecordingWindow* loading_ = nullptr;
+  harness::RecordingWindow* loading_ = nullptr;
   std::vector<int> progressAtTransfer_;
 };
 
@@ -74,8 +74,8 @@ TEST_F(ProfileWriteTest, KeyboardHoldsExactlyTheProfilesKeyMatrixAndMacros) {
   const std::uint64_t start = Now();
   PostToAgent(protocol::WM_PROFILE_SYNC, 0, 0);
 
-  const sim::KeyboardMemory snapshot = keyboard_.Memory();
-  const sim::ModeMemory& memory = snapshot.modes[3];
+  const keyboard::KeyboardMemory snapshot = keyboard_.Memory();
+  const keyboard::ModeMemory& memory = snapshot.modes[3];
   device::KEY_MATRIX expected = kDefaultKeyMatrix;
   const std::pair<int, BYTE> changed[] = {{1, 0},    {3, 249}, {4, 0xCD}, {5, 0x2C}, {6, 0xE8},
                                           {7, 0xCD}, {8, 0},   {10, 198}, {46, 0xCD}};
@@ -187,8 +187,8 @@ TEST_F(ProfileWriteTest, PerKeyLightingSendsEveryKeyColourGKeysFirst) {
   EXPECT_EQ(writes[8], (Bytes{0x0A, 0x0C, 5, 2, 0, 0x10, 0x20, 0}));  // main key 0 at code 1
   EXPECT_EQ(writes.back(), (Bytes{0x0A, 0x0C, 5, 138, 0, 0, 0, 0}));  // the last empty cell
 
-  const sim::KeyboardMemory snapshot = keyboard_.Memory();
-  const sim::ModeMemory& memory = snapshot.modes[5];
+  const keyboard::KeyboardMemory snapshot = keyboard_.Memory();
+  const keyboard::ModeMemory& memory = snapshot.modes[5];
   for (int i = 0; i < profiles::G_KEY_COUNT; ++i)
     EXPECT_EQ(memory.keyColors.at(GKeyMatrixCode(i)), Rgb(0xA0, static_cast<BYTE>(i), 0xB0));
   for (int i = 0; i < profiles::KEY_COUNT; ++i) {

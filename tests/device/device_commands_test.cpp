@@ -129,7 +129,7 @@ TEST_F(DeviceCommandTest, KeyboardKeepsWhatTheCommandsWrote) {
   driver_.SetLightColor(Rgb(0x10, 0x20, 0x30), 2);
   driver_.SetKeyColor(Rgb(0xAA, 0xBB, 0xCC), 4, 137);
   driver_.SendCommand0F();
-  const sim::KeyboardMemory memory = keyboard_.Memory();
+  const keyboard::KeyboardMemory memory = keyboard_.Memory();
   EXPECT_EQ(memory.pollingRateMask, 0x04);
   EXPECT_EQ(memory.keyMode, 1);
   EXPECT_EQ(memory.mode, 4);
@@ -281,7 +281,7 @@ TEST_F(ChunkedWriteTest, KeyMatrixGoesInTwentyThreeChunks) {
   EXPECT_EQ(driver_.WriteKeyMatrix(3, matrix), kCommandOk);
   ExpectRun(start, {0x0A, 0x04, 0x03, 0, 0, 0, 0, 0}, 3, 0x0B, 23,
             Bytes(matrix.begin(), matrix.begin() + kMatrixCells));
-  const sim::ModeMemory mode = keyboard_.Memory().modes[3];
+  const keyboard::ModeMemory mode = keyboard_.Memory().modes[3];
   EXPECT_TRUE(std::equal(mode.keyMatrix.begin(), mode.keyMatrix.end(), matrix.begin()));
   EXPECT_EQ(mode.keyMatrixWrites, 1u);
 }
@@ -294,7 +294,7 @@ TEST_F(ChunkedWriteTest, KeyMacroGoesInFortyOneChunksTheLastPaddedWithZeros) {
   data.resize(41 * 6, 0);
   ExpectRun(start, {0x0A, 0x05, 0x02, 46, 0x01, 0, 0, 0}, 4, 0x0C, 41, data);
   EXPECT_EQ(keyboard_.Writes().back().bytes, (Bytes{0x0C, 41, macro[240], macro[241], 0, 0, 0, 0}));
-  const sim::ModeMemory mode = keyboard_.Memory().modes[2];
+  const keyboard::ModeMemory mode = keyboard_.Memory().modes[2];
   EXPECT_EQ(mode.macros.at(45), macro);
   EXPECT_EQ(mode.macroWrites.at(45), 1u);
 }

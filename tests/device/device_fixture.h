@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "device/usb_driver.h"
-#include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
+#include "harness/kestrix_desktop.h"
+#include "harness/recording_window.h"
+#include "harness/virtual_keyboard.h"
 #include "platform/sim/temp_folder.h"
-#include "platform/sim/virtual_keyboard.h"
 #include "protocol/messages.h"
 
 namespace kx::device::testing {
 
-using sim::HidTransfer;
+using harness::HidTransfer;
 using Bytes = std::vector<BYTE>;
 
 inline std::vector<std::string> Narrow(const std::vector<std::u16string>& lines) {
@@ -53,9 +53,9 @@ class DeviceTest : public ::testing::Test {
   std::uint64_t Now() { return desktop_.Clock().NowMs(); }
 
   sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
-  sim::VirtualKeyboard& keyboard_ = desktop_.Keyboard();
-  sim::RecordingWindow main_;
+  harness::KestrixDesktop desktop_{folder_.Path()};
+  harness::VirtualKeyboard& keyboard_ = desktop_.Keyboard();
+  harness::RecordingWindow main_;
   CUSBDriver driver_;
 };
 

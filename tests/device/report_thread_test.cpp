@@ -53,7 +53,7 @@ TEST_F(ReportThreadTest, EveryEventArrivesOnceAndInOrder) {
   keyboard_.WaitForInputReports();
   desktop_.RunUntilIdle();
 
-  const std::vector<sim::ReceivedMessage>& got = main_.Received();
+  const std::vector<harness::ReceivedMessage>& got = main_.Received();
   ASSERT_EQ(got.size(), kReports);
   std::size_t outOfOrder = 0;
   for (std::size_t n = 0; n < kReports; ++n) {

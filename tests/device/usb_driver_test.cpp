@@ -37,7 +37,7 @@ class UsbDriverTest : public DeviceTest {
 };
 
 TEST_F(UsbDriverTest, OwnsAnInvisibleOnePixelPopupAndStartsClosed) {
-  sim::SimWindowSystem& windows = desktop_.Windows();
+  local::LocalWindowSystem& windows = desktop_.Windows();
   ASSERT_TRUE(windows.IsWindow(driver_.Handle()));
   EXPECT_EQ(windows.GetStyle(driver_.Handle()),
             WS_POPUP | WS_CLIPSIBLINGS);  // the system clips top-level windows
@@ -171,11 +171,11 @@ class ForeignNotificationTest : public UsbDriverTest,
                                 public ::testing::WithParamInterface<Foreign> {
  protected:
   void Deliver(LPARAM lParam) {
-    sim::SimWindowSystem& windows = desktop_.Windows();
+    local::LocalWindowSystem& windows = desktop_.Windows();
     if (GetParam() == Foreign::kPosted) {
       windows.Post(driver_.Handle(), protocol::WM_HID_NOTIFY, 1, lParam);
     } else {
-      const sim::CreatingProcessScope other(windows, desktop_.Processes().StartProcess(u"x.exe"));
+      const local::CreatingProcessScope other(windows, desktop_.Processes().StartProcess(u"x.exe"));
       windows.Send(driver_.Handle(), protocol::WM_HID_NOTIFY, 1, lParam);
     }
     desktop_.RunUntilIdle();
@@ -282,7 +282,7 @@ class InputReportTest : public UsbDriverTest {
     keyboard_.WaitForInputReports();
     desktop_.RunUntilIdle();
   }
-  sim::RecordingWindow config_, inner_;
+  harness::RecordingWindow config_, inner_;
 };
 
 TEST_F(InputReportTest, EventsReachTheMainWindowWithTwoTraceLines) {

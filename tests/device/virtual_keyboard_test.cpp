@@ -1,4 +1,4 @@
-#include "platform/sim/virtual_keyboard.h"
+#include "harness/virtual_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,16 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
+#include "harness/kestrix_desktop.h"
+#include "harness/recording_window.h"
 #include "platform/sim/temp_folder.h"
 
-namespace kx::sim {
+namespace kx::harness {
 namespace {
+
+using keyboard::KeyboardMemory;
+using keyboard::ModeMemory;
+using sim::TempFolder;
 
 using Bytes = std::vector<BYTE>;
 using Kind = HidTransfer::Kind;
@@ -63,7 +67,7 @@ class VirtualKeyboardTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  Desktop desktop_{DesktopOptions{folder_.Path()}};
+  KestrixDesktop desktop_{folder_.Path()};
   VirtualKeyboard& keyboard_ = desktop_.Keyboard();
   RecordingWindow monitor_;
   std::vector<Seen> seen_;
@@ -239,4 +243,4 @@ TEST_F(VirtualKeyboardTest, NoCallbackRunsAfterItIsCleared) {
 }
 
 }  // namespace
-}  // namespace kx::sim
+}  // namespace kx::harness

@@ -64,16 +64,16 @@ class DeviceFaultTest : public AgentTest {
     keyboard_.FailNth(HidTransfer::Kind::kRead, 0);
     keyboard_.FailTransfersWhen(nullptr);
     WriteProfile();
-    const sim::KeyboardMemory memory = keyboard_.Memory();  // a snapshot
+    const keyboard::KeyboardMemory memory = keyboard_.Memory();  // a snapshot
     EXPECT_EQ(memory.modes[kMode].keyMatrix, want_.keyMatrix);
     EXPECT_EQ(memory.modes[kMode].macros, want_.macros);
     EXPECT_EQ(memory.mode, kMode);
   }
 
   static constexpr BYTE kMode = 3;
-  sim::RecordingWindow* loading_ = nullptr;
+  harness::RecordingWindow* loading_ = nullptr;
   HWND agentWindow_ = nullptr;
-  sim::ModeMemory want_;
+  keyboard::ModeMemory want_;
   std::size_t writesPerRun_ = 0;
   FileState files_;
 };

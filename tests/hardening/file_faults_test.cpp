@@ -14,8 +14,8 @@
 
 #include "file_faults.h"
 #include "file_state.h"
+#include "harness/kestrix_desktop.h"
 #include "platform/errors.h"
-#include "platform/sim/desktop.h"
 #include "platform/sim/temp_folder.h"
 #include "platform/text_util.h"
 #include "profiles/defaults.h"
@@ -136,7 +136,7 @@ class FileFaultTest : public ::testing::Test {
   }
 
   sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
+  harness::KestrixDesktop desktop_{folder_.Path()};
   std::unique_ptr<AGENT_SETTINGS> settings_ = std::make_unique<AGENT_SETTINGS>();
   std::unique_ptr<PROFILE_DATA> profile_ = std::make_unique<PROFILE_DATA>();
   int stepsInjected_ = 0;

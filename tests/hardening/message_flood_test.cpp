@@ -112,7 +112,7 @@ class MessageFloodTest : public AgentTest {
     config_->Outer().ClearReceived();
     config_->Inner().ClearReceived();
     loading_->ClearReceived();
-    if (sim::RecordingWindow* tray = companions_.Tray()) tray->ClearReceived();
+    if (harness::RecordingWindow* tray = companions_.Tray()) tray->ClearReceived();
   }
 
   // Every settings and profile file parses, and each struct value the agent keeps in it reads
@@ -142,8 +142,8 @@ class MessageFloodTest : public AgentTest {
     EXPECT_EQ(profilesChecked, profiles::MODE_COUNT);
   }
 
-  companions::ConfigProgram* config_ = nullptr;
-  sim::RecordingWindow* loading_ = nullptr;
+  harness::ConfigProgram* config_ = nullptr;
+  harness::RecordingWindow* loading_ = nullptr;
 };
 
 TEST_F(MessageFloodTest, AgentHandlesEveryMessageAndReportWithBoundedMemory) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/recording_window.h"
 #include "platform/messages.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
 #include "platform/sim/temp_folder.h"
 
 namespace kx {
@@ -13,7 +13,7 @@ namespace {
 class TestApp : public Application {
  public:
   bool initResult = true;
-  sim::RecordingWindow window;
+  harness::RecordingWindow window;
   int exits = 0;
   bool InitInstance() override {
     if (!initResult) return false;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/kestrix_desktop.h"
+#include "harness/recording_window.h"
 #include "platform/messages.h"
-#include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
 #include "platform/sim/temp_folder.h"
 
 namespace kx {
@@ -34,8 +34,8 @@ class TraceDialog : public Dialog {
 class DialogTest : public ::testing::Test {
  protected:
   sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
-  sim::SimWindowSystem& windows_ = desktop_.Windows();
+  harness::KestrixDesktop desktop_{folder_.Path()};
+  local::LocalWindowSystem& windows_ = desktop_.Windows();
 };
 
 TEST(DialogUnits, FollowTheFontsCharacterSize) {
@@ -45,7 +45,7 @@ TEST(DialogUnits, FollowTheFontsCharacterSize) {
 }
 
 TEST_F(DialogTest, IsCreatedAtItsOwnerWithCreateBeforeInitDialog) {
-  sim::RecordingWindow owner;
+  harness::RecordingWindow owner;
   ASSERT_TRUE(owner.Open(u"owner"));
   windows_.SetWindowPos(owner.Handle(), nullptr, 100, 40, 10, 10, SWP_NOZORDER);
   DialogTemplate t;
@@ -79,7 +79,7 @@ TEST_F(DialogTest, EscapeAndEnterEndIt) {
   for (WPARAM key : {VK_ESCAPE, VK_RETURN}) {
     TraceDialog dialog;
     ASSERT_TRUE(dialog.CreateIndirect(t, nullptr));
-    sim::RecordingWindow control;
+    harness::RecordingWindow control;
     ASSERT_TRUE(control.Open(u"", u"", dialog.Handle()));
     windows_.Post(control.Handle(), WM_KEYDOWN, key, 0);  // pressed in one of its controls
     desktop_.RunUntilIdle();

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
+#include "harness/kestrix_desktop.h"
 #include "platform/errors.h"
-#include "platform/sim/desktop.h"
 #include "platform/sim/temp_folder.h"
 
 namespace kx::sim {
@@ -18,7 +18,7 @@ std::vector<std::uint8_t> Bytes(std::string_view s) {
 class SimFilesTest : public ::testing::Test {
  protected:
   TempFolder folder_;
-  Desktop desktop_{DesktopOptions{folder_.Path()}};
+  harness::KestrixDesktop desktop_{folder_.Path()};
   SimFileSystem& files_ = desktop_.Files();
 };
 

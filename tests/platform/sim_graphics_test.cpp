@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/recording_window.h"
 #include "platform/graphics_flags.h"
 #include "platform/messages.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/picture_files.h"
-#include "platform/sim/recording_window.h"
 #include "platform/sim/temp_folder.h"
 
 namespace kx::sim {
+
+using harness::RecordingWindow;
 namespace {
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;

@@ -1,23 +1,27 @@
-#include "platform/sim/sim_window_system.h"
+#include "platform/local/local_window_system.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "harness/recording_window.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
 #include "platform/sim/temp_folder.h"
 
 namespace kx::sim {
+
+using harness::ReceivedMessage;
+using harness::RecordingWindow;
+using local::CreatingProcessScope;
 namespace {
 
 class WindowSystemTest : public ::testing::Test {
  protected:
   TempFolder folder_;
   Desktop desktop_{DesktopOptions{folder_.Path()}};
-  SimWindowSystem& windows_ = desktop_.Windows();
+  local::LocalWindowSystem& windows_ = desktop_.Windows();
 };
 
 // A window whose handlers can be scripted per test.

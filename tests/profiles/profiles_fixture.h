@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sim/desktop.h"
+#include "harness/kestrix_desktop.h"
 #include "platform/sim/temp_folder.h"
 #include "platform/text_util.h"
 #include "profiles/folders.h"
@@ -45,7 +45,7 @@ class ProfilesTest : public ::testing::Test {
   void MakeProfilesFolder() { std::filesystem::create_directories(HostProfiles()); }
 
   sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
+  harness::KestrixDesktop desktop_{folder_.Path()};
 };
 
 }  // namespace kx::profiles::testing

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
+#include "harness/kestrix_desktop.h"
+#include "harness/recording_window.h"
 #include "platform/sim/temp_folder.h"
 #include "protocol/messages.h"
 
@@ -13,18 +13,18 @@ namespace {
 class ProtocolWindowsTest : public ::testing::Test {
  protected:
   sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
+  harness::KestrixDesktop desktop_{folder_.Path()};
 };
 
 TEST_F(ProtocolWindowsTest, NoticesReachTheInnerWindowOnlyWhenBothWindowsExist) {
   EXPECT_EQ(NotifyConfigWindow(WM_PROFILE_SELECT, 0, 3), 0);  // no configuration program
 
-  sim::RecordingWindow outer;
+  harness::RecordingWindow outer;
   outer.Open(kConfigTitle);
   EXPECT_EQ(FindInnerWindow(kConfigTitle, kConfigTitle), nullptr);
   EXPECT_EQ(NotifyConfigWindow(WM_PROFILE_SELECT, 0, 3), 0);
 
-  sim::RecordingWindow other, inner;
+  harness::RecordingWindow other, inner;
   other.Open(u"Something else", u"", outer.Handle());
   inner.Open(kConfigTitle, u"", outer.Handle());
   EXPECT_EQ(FindInnerWindow(kConfigTitle, kConfigTitle), inner.Handle());

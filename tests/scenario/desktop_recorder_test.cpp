@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/recording_window.h"
+#include "harness/recording_window.h"
 #include "platform/sim/temp_folder.h"
 
 namespace kx::simtool {
@@ -24,13 +24,13 @@ class DesktopRecorderTest : public ::testing::Test {
   }
 
   sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
+  harness::KestrixDesktop desktop_{folder_.Path()};
   EventLog log_;
   DesktopRecorder recorder_{desktop_, log_};
 };
 
 TEST_F(DesktopRecorderTest, PostedMessagesAreLoggedButNotTheWindowSystemsOwn) {
-  sim::RecordingWindow a;
+  harness::RecordingWindow a;
   ASSERT_TRUE(a.Open(u"Kestrix"));
   desktop_.Windows().Post(a.Handle(), 0x658, 0, 3);
   desktop_.Windows().Send(a.Handle(), 0x659, 1, 1);  // sent, not posted
@@ -42,7 +42,7 @@ TEST_F(DesktopRecorderTest, PostedMessagesAreLoggedButNotTheWindowSystemsOwn) {
 }
 
 TEST_F(DesktopRecorderTest, EachBroadcastIsLoggedOnceHoweverManyWindowsGetIt) {
-  sim::RecordingWindow a, b, c;
+  harness::RecordingWindow a, b, c;
   ASSERT_TRUE(a.Open(u"A") && b.Open(u"B") && c.Open(u"C"));
   const UINT sync = desktop_.Windows().RegisterMessage(u"VELT_DEV_SYNC");
   // Two equal broadcasts in a row are two broadcasts.
@@ -59,8 +59,8 @@ TEST_F(DesktopRecorderTest, EachBroadcastIsLoggedOnceHoweverManyWindowsGetIt) {
 }
 
 TEST_F(DesktopRecorderTest, MessagesToTheAgentsOwnWindowsAreNotLogged) {
-  desktop_.Windows().SetCreatingProcess(sim::Desktop::kAgentProcessId);
-  sim::RecordingWindow agent;
+  desktop_.Windows().SetCreatingProcess(harness::kAgentProcessId);
+  harness::RecordingWindow agent;
   ASSERT_TRUE(agent.Open(u"Kestrix_Hid"));
   desktop_.Windows().Post(agent.Handle(), 0x651, 0, 0);
   desktop_.RunUntilIdle();
@@ -69,15 +69,15 @@ TEST_F(DesktopRecorderTest, MessagesToTheAgentsOwnWindowsAreNotLogged) {
 }
 
 TEST_F(DesktopRecorderTest, WritesAreLoggedWithTheUsageTheirIdNamesReadsOnlyWhenAnswered) {
-  sim::VirtualKeyboard& keyboard = desktop_.Keyboard();
-  sim::RecordingWindow link;
+  harness::VirtualKeyboard& keyboard = desktop_.Keyboard();
+  harness::RecordingWindow link;
   ASSERT_TRUE(link.Open(u""));
   DEVICE_FILTER filter{};
-  filter.vendorId = sim::VirtualKeyboard::kVendorId;
-  filter.productId = sim::VirtualKeyboard::kProductId;
+  filter.vendorId = harness::VirtualKeyboard::kVendorId;
+  filter.productId = harness::VirtualKeyboard::kProductId;
   filter.entryCount = 5;
   for (DWORD usage = 1; usage <= 5; ++usage)
-    filter.entries[usage - 1] = DEVICE_FILTER::Entry{usage, sim::VirtualKeyboard::kUsagePage};
+    filter.entries[usage - 1] = DEVICE_FILTER::Entry{usage, harness::VirtualKeyboard::kUsagePage};
   keyboard.SetDeviceFilter(&filter);
   keyboard.Plug();
   ASSERT_TRUE(keyboard.StartMonitor(link.Handle(), 0x502));

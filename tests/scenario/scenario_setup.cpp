@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/sim/desktop.h"
+#include "harness/kestrix_desktop.h"
 #include "platform/sim/temp_folder.h"
 #include "platform/text_util.h"
 #include "profiles/defaults.h"
@@ -23,13 +23,13 @@ namespace {
 class FilesDesktop {
  public:
   explicit FilesDesktop(const std::filesystem::path& appData)
-      : desktop_(sim::DesktopOptions{root_.Path(), appData, {}, false}) {
+      : desktop_(harness::KestrixDesktopOptions{root_.Path(), appData}) {
     profiles::InitDataDir();
   }
 
  private:
   sim::TempFolder root_{"kestrix-scenario"};
-  sim::Desktop desktop_;
+  harness::KestrixDesktop desktop_;
 };
 
 std::optional<long long> Number(const std::string& text) {
@@ -126,7 +126,7 @@ std::optional<std::string> ReadIniText(const std::filesystem::path& appData,
   std::error_code ec;
   if (!std::filesystem::is_regular_file(appData / file, ec)) return std::nullopt;
   FilesDesktop desktop(appData);
-  std::u16string path = std::u16string(sim::Desktop::kAppDataFolder) + u"\\" + FromUtf8(file);
+  std::u16string path = std::u16string(harness::kAppDataFolder) + u"\\" + FromUtf8(file);
   for (char16_t& c : path) {
     if (c == u'/') c = u'\\';
   }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sim/desktop.h"
+#include "harness/kestrix_desktop.h"
 #include "platform/sim/temp_folder.h"
 #include "platform/text_util.h"
 
@@ -18,7 +18,7 @@ namespace kx::text::testing {
 
 class SimDesktopTest : public ::testing::Test {
  protected:
-  SimDesktopTest() : desktop_({temp_.Path()}) {}
+  SimDesktopTest() : desktop_(temp_.Path()) {}
 
   // Writes bytes to the program folder; returns the file's Windows path.
   std::u16string WriteFile(std::string_view name, const std::vector<std::uint8_t>& bytes) {
@@ -31,11 +31,11 @@ class SimDesktopTest : public ::testing::Test {
     return WriteFile(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   }
   static std::u16string ProgramPath(std::string_view name) {
-    return std::u16string(sim::Desktop::kProgramFolder) + u"\\" + Widen(name);
+    return std::u16string(harness::kProgramFolder) + u"\\" + Widen(name);
   }
 
   sim::TempFolder temp_;
-  sim::Desktop desktop_;
+  harness::KestrixDesktop desktop_;
 };
 
 inline std::vector<std::uint8_t> Bytes(std::string_view text) {

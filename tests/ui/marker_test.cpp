@@ -1,8 +1,8 @@
 #include "ui/marker.h"
 
+#include "harness/recording_window.h"
 #include "platform/graphics_flags.h"
 #include "platform/messages.h"
-#include "platform/sim/recording_window.h"
 #include "ui_fixture.h"
 
 namespace kx::ui {
@@ -42,7 +42,7 @@ class MarkerTest : public testing::UiTest {
     desktop_.RunUntilIdle();
   }
 
-  sim::RecordingWindow parent_;
+  harness::RecordingWindow parent_;
   CDMarker marker_;
   static constexpr RECT kBar{20, 10, 270, 30};  // 250 wide, away from the parent's corner
 };
@@ -144,7 +144,7 @@ TEST_F(MarkerTest, AButtonUpAlwaysMovesTheBarEvenWithoutTracking) {
 TEST_F(MarkerTest, ADragOutlivesALostCaptureUntilTheFocusGoes) {
   Make(marker_, kBar);
   marker_.m_nMax = 100;
-  sim::RecordingWindow other;
+  harness::RecordingWindow other;
   ASSERT_TRUE(other.Open(u"other"));
   windows_.SetFocus(marker_.Handle());
   Mouse(marker_, WM_LBUTTONDOWN, 10);

@@ -1,8 +1,8 @@
 #include "ui/progress_dlg.h"
 
+#include "harness/recording_window.h"
 #include "platform/graphics_flags.h"
 #include "platform/messages.h"
-#include "platform/sim/recording_window.h"
 #include "ui/resources.h"
 #include "ui/skin_image.h"
 #include "ui_fixture.h"
@@ -47,7 +47,7 @@ class ProgressDlgTest : public testing::UiTest {
     return shape;
   }
 
-  sim::RecordingWindow main_;
+  harness::RecordingWindow main_;
 };
 
 TEST_F(ProgressDlgTest, IsMadeFromTemplate129AtTheFullBarsSize) {

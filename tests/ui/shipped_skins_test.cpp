@@ -1,8 +1,8 @@
 // The skin images the build draws into the agent's folder make the progress window a person
 // expects: a pill the size of the bars that fills from the left with a clearly different
 // picture.
+#include "harness/recording_window.h"
 #include "platform/messages.h"
-#include "platform/sim/recording_window.h"
 #include "ui/progress_dlg.h"
 #include "ui/resources.h"
 #include "ui_fixture.h"
@@ -15,11 +15,10 @@ using sim::AlphaOf;
 class ShippedSkinsTest : public testing::UiTest {
  protected:
   void SetUp() override {
-    desktop_.Files().Mount(std::u16string(sim::Desktop::kProgramFolder) + u"\\skins",
-                           KX_SHIPPED_SKINS);
+    desktop_.Files().Mount(std::u16string(harness::kProgramFolder) + u"\\skins", KX_SHIPPED_SKINS);
     ASSERT_TRUE(main_.Open(u"Kestrix_Hid"));
   }
-  sim::RecordingWindow main_;
+  harness::RecordingWindow main_;
 };
 
 int Brightness(std::uint32_t p) {

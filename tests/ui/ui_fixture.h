@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/sim/desktop.h"
+#include "harness/kestrix_desktop.h"
 #include "platform/sim/picture_files.h"
 #include "platform/sim/temp_folder.h"
 #include "platform/text_util.h"
@@ -49,7 +49,7 @@ class UiTest : public ::testing::Test {
   }
   // The Windows path of a file in the agent's folder.
   static std::u16string AgentPath(const std::string& relative) {
-    return std::u16string(sim::Desktop::kProgramFolder) + u"\\" + Widen(relative);
+    return std::u16string(harness::kProgramFolder) + u"\\" + Widen(relative);
   }
   // How many pixels of row y, from the left, have this colour.
   static int RunOf(const sim::Pixels& p, int y, std::uint32_t colour) {
@@ -60,9 +60,9 @@ class UiTest : public ::testing::Test {
   }
 
   sim::TempFolder folder_;
-  sim::Desktop desktop_{sim::DesktopOptions{folder_.Path()}};
+  harness::KestrixDesktop desktop_{folder_.Path()};
   sim::SimGraphics& graphics_ = desktop_.Graphics();
-  sim::SimWindowSystem& windows_ = desktop_.Windows();
+  local::LocalWindowSystem& windows_ = desktop_.Windows();
 };
 
 }  // namespace kx::ui::testing

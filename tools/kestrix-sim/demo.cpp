@@ -143,7 +143,7 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
 
 class Demo {
  public:
-  Demo(AgentSession& session, const EventLog& log, Narrator& narrator, const DemoPlaces& places)
+  Demo(SimSession& session, const EventLog& log, Narrator& narrator, const DemoPlaces& places)
       : session_(session), log_(log), say_(narrator), places_(places) {}
 
   int Run() {
@@ -362,8 +362,8 @@ class Demo {
                   ? std::string("hides the window without telling \"DLGLoading\"")
                   : "tells \"DLGLoading\" it is done (WM_PROFILE_SYNC) and hides the window") +
              ". The write took " + Narrator::Seconds(Took()) + ".");
-    const sim::KeyboardMemory memory = session_.Desktop().Keyboard().Memory();
-    const sim::ModeMemory& mode3 = memory.modes[3];
+    const keyboard::KeyboardMemory memory = session_.Desktop().Keyboard().Memory();
+    const keyboard::ModeMemory& mode3 = memory.modes[3];
     const bool macroStored = mode3.macros.count(core::GKeyMatrixCode(1)) != 0;
     say_.More(std::string("The keyboard's memory agrees: mode 3 ") +
               (macroStored ? "holds the macro of G2" : "holds no macro for G2") +
@@ -512,7 +512,7 @@ class Demo {
     return positions.empty() ? std::string("unseen") : Join(positions, " → ");
   }
 
-  AgentSession& session_;
+  SimSession& session_;
   const EventLog& log_;
   Narrator& say_;
   const DemoPlaces& places_;
@@ -523,7 +523,7 @@ class Demo {
 
 }  // namespace
 
-int RunDemo(AgentSession& session, const EventLog& log, Narrator& narrator,
+int RunDemo(SimSession& session, const EventLog& log, Narrator& narrator,
             const DemoPlaces& places) {
   return Demo(session, log, narrator, places).Run();
 }

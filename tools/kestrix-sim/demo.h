@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "agent_session.h"
 #include "event_log.h"
 #include "narrator.h"
+#include "sim_session.h"
 
 namespace kx::simtool {
 
@@ -20,7 +20,6 @@ struct DemoPlaces {
 
 // Starts the session's agent, plays the story and closes the agent (its end is the last step).
 // Returns the process exit status.
-int RunDemo(AgentSession& session, const EventLog& log, Narrator& narrator,
-            const DemoPlaces& places);
+int RunDemo(SimSession& session, const EventLog& log, Narrator& narrator, const DemoPlaces& places);
 
 }  // namespace kx::simtool

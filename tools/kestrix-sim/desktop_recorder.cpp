@@ -19,7 +19,7 @@ std::string RegistryData(const sim::RegistryValue& value) {
 
 }  // namespace
 
-DesktopRecorder::DesktopRecorder(sim::Desktop& desktop, EventLog& log)
+DesktopRecorder::DesktopRecorder(harness::KestrixDesktop& desktop, EventLog& log)
     : desktop_(desktop), log_(log) {}
 
 DesktopRecorder::~DesktopRecorder() {
@@ -33,7 +33,7 @@ DesktopRecorder::~DesktopRecorder() {
 
 void DesktopRecorder::Start() {
   startMs_ = desktop_.Clock().NowMs();
-  sim::SimWindowSystem& windows = desktop_.Windows();
+  local::LocalWindowSystem& windows = desktop_.Windows();
   windows.SetPostObserver([this](const Msg& posted, const std::vector<HWND>& queuedFor) {
     OnPosted(posted, queuedFor);
   });
@@ -41,10 +41,10 @@ void DesktopRecorder::Start() {
   windows.SetHandledObserver([this](const Msg& msg) {
     if (handledHook_) handledHook_(msg);
   });
-  desktop_.Keyboard().SetTransferObserver([this](const sim::HidTransfer& transfer) {
+  desktop_.Keyboard().SetTransferObserver([this](const harness::HidTransfer& transfer) {
     // Every write the agent made is shown, refused ones too (a write to an id that names no
     // collection shows u0); a read only when the keyboard answered.
-    const bool write = transfer.kind == sim::HidTransfer::Kind::kWrite;
+    const bool write = transfer.kind == harness::HidTransfer::Kind::kWrite;
     if (!write && !transfer.ok) return;
     Event e;
     e.kind = write ? Event::Kind::kWrite : Event::Kind::kRead;
@@ -101,14 +101,14 @@ bool DesktopRecorder::TakePending(const Msg& msg, Pending* taken) {
 }
 
 void DesktopRecorder::OnDelivered(const Msg& msg) {
-  sim::SimWindowSystem& windows = desktop_.Windows();
+  local::LocalWindowSystem& windows = desktop_.Windows();
   if (msg.message == WM_NCDESTROY) {
     // Whatever was still queued for a window that is gone is never delivered.
     std::lock_guard lock(mutex_);
     pending_.erase(msg.hwnd);
     return;
   }
-  const bool otherProgram = windows.WindowProcess(msg.hwnd) != sim::Desktop::kAgentProcessId;
+  const bool otherProgram = windows.WindowProcess(msg.hwnd) != harness::kAgentProcessId;
   Pending posted;
   if (TakePending(msg, &posted)) {
     if (posted.broadcast != 0) {

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "event_log.h"
+#include "harness/kestrix_desktop.h"
 #include "platform/messages.h"
-#include "platform/sim/desktop.h"
 
 namespace kx::simtool {
 
 class DesktopRecorder {
  public:
-  DesktopRecorder(sim::Desktop& desktop, EventLog& log);
+  DesktopRecorder(harness::KestrixDesktop& desktop, EventLog& log);
   ~DesktopRecorder();
   DesktopRecorder(const DesktopRecorder&) = delete;
   DesktopRecorder& operator=(const DesktopRecorder&) = delete;
@@ -51,7 +51,7 @@ class DesktopRecorder {
   void AddMessage(std::string title, const Msg& msg);
   void AddOsdText(const Msg& msg);
 
-  sim::Desktop& desktop_;
+  harness::KestrixDesktop& desktop_;
   EventLog& log_;
   std::uint64_t startMs_ = 0;
   std::function<void(const Msg&)> handledHook_;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "agent_session.h"
 #include "demo.h"
 #include "event_log.h"
 #include "narrator.h"
 #include "options.h"
 #include "platform/sim/temp_folder.h"
 #include "script_runner.h"
+#include "sim_session.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ int Run(const Options& options) {
     scriptName = *options.script;
   }
 
-  AgentSession agent(session, log);
+  SimSession agent(session, log);
   int status = kExitOk;
   if (demo) {
     Narrator narrator(std::cout, [&agent] { return agent.Elapsed(); });

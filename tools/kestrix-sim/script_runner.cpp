@@ -6,7 +6,7 @@
 
 namespace kx::simtool {
 
-ScriptRunner::ScriptRunner(AgentSession& session, std::istream& in, std::string name,
+ScriptRunner::ScriptRunner(SimSession& session, std::istream& in, std::string name,
                            std::ostream* prompt)
     : session_(session), in_(in), name_(std::move(name)), prompt_(prompt) {}
 

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "agent_session.h"
 #include "script_parser.h"
+#include "sim_session.h"
 
 namespace kx::simtool {
 
@@ -19,7 +19,7 @@ class ScriptRunner {
  public:
   // name: how errors name the script ("standard input" for -). prompt: where to show a prompt
   // before each line, or null for none.
-  ScriptRunner(AgentSession& session, std::istream& in, std::string name, std::ostream* prompt);
+  ScriptRunner(SimSession& session, std::istream& in, std::string name, std::ostream* prompt);
 
   // Runs to the end of the script or its quit; 0, or kExitScriptError after a bad line.
   int Run(std::ostream& errors);
@@ -29,7 +29,7 @@ class ScriptRunner {
   // system refused while the command was carried out.
   bool Execute(const ScriptCommand& command, std::string* error, std::string* notice);
 
-  AgentSession& session_;
+  SimSession& session_;
   std::istream& in_;
   std::string name_;
   std::ostream* prompt_;

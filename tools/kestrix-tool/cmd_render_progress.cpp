@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "command.h"
+#include "harness/recording_window.h"
 #include "platform/messages.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
 #include "platform/sim/temp_folder.h"
 #include "platform/text_util.h"
 #include "ui/progress_dlg.h"
@@ -53,12 +53,12 @@ int RenderProgress(const std::vector<std::string>& args) {
 
   sim::TempFolder root("kestrix-render");
   sim::Desktop desktop(sim::DesktopOptions{root.Path()});
-  const std::u16string agentFolder = std::u16string(sim::Desktop::kProgramFolder) + u"\\";
+  const std::u16string agentFolder = desktop.ProgramFolder() + u"\\";
   desktop.Files().Mount(agentFolder + u"skins", std::filesystem::absolute(skins));
   ReportSkins(agentFolder);
 
   // The agent's hidden main window owns the progress window.
-  sim::RecordingWindow mainWindow;
+  harness::RecordingWindow mainWindow;
   ui::CProgressDlg dlg;
   if (!mainWindow.Open(u"Kestrix_Hid") || !dlg.Create(ui::IDD_PROGRESS, &mainWindow)) {
     std::cerr << "kestrix-tool: the progress window could not be created\n";

@@ -10,7 +10,7 @@
 
 namespace kx::sim {
 
-class SimClock final : public Clock {
+class SimClock final : public Clock, public VirtualTime {
  public:
   explicit SimClock(bool realTime = false);
 
@@ -19,7 +19,7 @@ class SimClock final : public Clock {
 
   bool RealTime() const { return realTime_; }
   // Moves virtual time on to at least `ms` (no effect in real time, where time moves itself).
-  void AdvanceTo(std::uint64_t ms);
+  void AdvanceTo(std::uint64_t ms) override;
   // Total of all Sleep calls, for asserting the pauses a sequence took.
   std::uint64_t SleptMs() const { return slept_.load(); }
 

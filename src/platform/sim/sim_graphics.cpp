@@ -22,7 +22,7 @@ std::uintptr_t ValueOf(Handle handle) {
 
 }  // namespace
 
-SimGraphics::SimGraphics(SimWindowSystem& windows) : windows_(windows) {
+SimGraphics::SimGraphics(local::LocalWindowSystem& windows) : windows_(windows) {
   std::lock_guard lock(mutex_);
   BitmapRecord stock;
   stock.width = 1;

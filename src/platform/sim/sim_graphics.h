@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/local/local_window_system.h"
 #include "platform/sim/pixels.h"
 #include "platform/sim/sim_region.h"
-#include "platform/sim/sim_window_system.h"
 
 namespace kx::sim {
 
@@ -40,7 +40,7 @@ class SimGraphics final : public Graphics {
   // The height DrawFormattedText reports for a line of the default font.
   static constexpr int kLineHeight = 13;
 
-  explicit SimGraphics(SimWindowSystem& windows);
+  explicit SimGraphics(local::LocalWindowSystem& windows);
   ~SimGraphics() override;
 
   HDC GetDC(HWND window) override;
@@ -165,7 +165,7 @@ class SimGraphics final : public Graphics {
   static Pixels PixelsOf(const BitmapRecord& bitmap);
   Pixels ComposeLocked(HWND window);
 
-  SimWindowSystem& windows_;
+  local::LocalWindowSystem& windows_;
   mutable std::mutex mutex_;  // guards everything below; never held while a window is called
   std::uintptr_t nextHandle_ = 0x40000;
   std::map<std::uintptr_t, DcRecord> dcs_;

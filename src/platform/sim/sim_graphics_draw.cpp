@@ -4,8 +4,8 @@
 
 #include "platform/graphics_flags.h"
 #include "platform/messages.h"
+#include "platform/rect_math.h"
 #include "platform/sim/picture_files.h"
-#include "platform/sim/rect_math.h"
 #include "platform/sim/sim_graphics.h"
 
 namespace kx::sim {

@@ -7,7 +7,7 @@
 
 namespace kx::sim {
 
-SimProcesses::SimProcesses(SimWindowSystem& windows) : windows_(windows) {}
+SimProcesses::SimProcesses(local::LocalWindowSystem& windows) : windows_(windows) {}
 
 HWND SimProcesses::GetForegroundWindow() const {
   std::lock_guard lock(mutex_);

@@ -4,14 +4,14 @@
 #include <map>
 #include <mutex>
 
+#include "platform/local/local_window_system.h"
 #include "platform/processes.h"
-#include "platform/sim/sim_window_system.h"
 
 namespace kx::sim {
 
 class SimProcesses final : public Processes {
  public:
-  explicit SimProcesses(SimWindowSystem& windows);
+  explicit SimProcesses(local::LocalWindowSystem& windows);
 
   HWND GetForegroundWindow() const override;
   DWORD GetWindowProcessId(HWND window) const override;
@@ -29,7 +29,7 @@ class SimProcesses final : public Processes {
   void SetSnapshotFails(bool fails);
 
  private:
-  SimWindowSystem& windows_;
+  local::LocalWindowSystem& windows_;
   mutable std::mutex mutex_;
   std::map<DWORD, std::u16string> processes_;
   DWORD nextId_ = 2000;

@@ -53,7 +53,7 @@ class SimRegistry final : public Registry {
 
  private:
   struct Key {
-    std::u16string name;  // full path as first written, e.g. HKEY_CURRENT_USER\SOFTWARE\Kestrix
+    std::u16string name;  // full path as first written, e.g. HKEY_CURRENT_USER\SOFTWARE\Vendor
     std::map<std::u16string, std::pair<std::u16string, RegistryValue>> values;  // by upper name
     DWORD denied = 0;
   };

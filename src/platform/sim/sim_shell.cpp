@@ -36,7 +36,7 @@ void CopyOut(std::u16string_view text, char16_t* out, std::size_t capacity) {
 
 }  // namespace
 
-SimShell::SimShell(SimFileSystem& files, SimProcesses& processes, SimWindowSystem& windows,
+SimShell::SimShell(SimFileSystem& files, SimProcesses& processes, local::LocalWindowSystem& windows,
                    SimClock& clock)
     : files_(files), processes_(processes), windows_(windows), clock_(clock) {}
 
@@ -74,7 +74,7 @@ std::intptr_t SimShell::Execute(std::u16string_view verb, std::u16string_view fi
   if (launch.result > 32 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     DWORD pid = processes_.StartProcess(FileNamePart(file));
     if (start) {
-      const CreatingProcessScope creating(windows_, pid);
+      const local::CreatingProcessScope creating(windows_, pid);
       start(pid);
     }
   }

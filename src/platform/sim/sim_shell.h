@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/local/local_window_system.h"
 #include "platform/shell.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_processes.h"
-#include "platform/sim/sim_window_system.h"
 
 namespace kx::sim {
 
@@ -28,7 +28,7 @@ struct Launch {
 
 class SimShell final : public Shell {
  public:
-  SimShell(SimFileSystem& files, SimProcesses& processes, SimWindowSystem& windows,
+  SimShell(SimFileSystem& files, SimProcesses& processes, local::LocalWindowSystem& windows,
            SimClock& clock);
 
   std::intptr_t Execute(std::u16string_view verb, std::u16string_view file,
@@ -64,7 +64,7 @@ class SimShell final : public Shell {
 
   SimFileSystem& files_;
   SimProcesses& processes_;
-  SimWindowSystem& windows_;
+  local::LocalWindowSystem& windows_;
   SimClock& clock_;
   mutable std::mutex mutex_;
   std::vector<std::pair<std::u16string, ProgramStart>> programs_;

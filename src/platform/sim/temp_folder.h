@@ -8,7 +8,7 @@ namespace kx::sim {
 
 class TempFolder {
  public:
-  explicit TempFolder(std::string_view prefix = "kestrix");
+  explicit TempFolder(std::string_view prefix = "kx-sim");
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

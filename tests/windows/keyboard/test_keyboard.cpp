@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "keyboard_model/keyboard_firmware.h"
 #include "platform/hid_library.h"
-#include "platform/sim/virtual_keyboard_firmware.h"
 #include "test_keyboard_control.h"
 
 #include <windows.h>
@@ -20,11 +20,12 @@
 namespace kx::test_keyboard {
 namespace {
 
-constexpr DWORD kVendorId = 0x258A;
-constexpr DWORD kProductId = 0x0090;
-constexpr WORD kUsagePage = 0xFF00;
-constexpr WORD kFirstUsage = 1;
-constexpr WORD kLastUsage = 5;
+// Who the keyboard is, as its firmware model says.
+constexpr DWORD kVendorId = keyboard::kVendorId;
+constexpr DWORD kProductId = keyboard::kProductId;
+constexpr WORD kUsagePage = keyboard::kUsagePage;
+constexpr WORD kFirstUsage = keyboard::kFirstUsage;
+constexpr WORD kLastUsage = keyboard::kLastUsage;
 
 std::wstring BesideLibrary(const char16_t* name);
 
@@ -72,7 +73,7 @@ class Keyboard {
     const WORD usage = UsageOf(deviceId);
     const bool ok = buffer != nullptr && length > 0 && usage != 0 && WatchedLocked(usage) &&
                     present_[usage - kFirstUsage] &&
-                    sim::KeyboardFirmware::Accepts(usage, buffer[0]);
+                    keyboard::KeyboardFirmware::Accepts(usage, buffer[0]);
     if (ok) firmware_.Receive(usage, std::span<const BYTE>(buffer, length));
     LogLocked('W', deviceId, usage, ok, buffer, buffer != nullptr ? length : 0);
     return ok ? TRUE : FALSE;
@@ -244,10 +245,10 @@ class Keyboard {
     std::lock_guard lock(mutex_);
     FILE* out = _wfopen(BesideLibrary(kMemoryLog).c_str(), L"wb");
     if (out == nullptr) return;
-    const sim::KeyboardMemory& memory = firmware_.Memory();
+    const keyboard::KeyboardMemory& memory = firmware_.Memory();
     std::fprintf(out, "mode %u\ncommand0F %zu\n", memory.mode, memory.command0FCount);
     for (std::size_t m = 0; m < memory.modes.size(); ++m) {
-      const sim::ModeMemory& mode = memory.modes[m];
+      const keyboard::ModeMemory& mode = memory.modes[m];
       std::fprintf(out, "matrix %zu %zu ", m, mode.keyMatrixWrites);
       for (BYTE b : mode.keyMatrix)
         std::fprintf(out, "%02X", b);
@@ -259,7 +260,7 @@ class Keyboard {
   }
 
   std::mutex mutex_;  // the keyboard's state
-  sim::KeyboardFirmware firmware_;
+  keyboard::KeyboardFirmware firmware_;
   std::array<bool, kLastUsage> present_{};
   // Set from the control window, on the agent's thread, like the notifications themselves.
   bool postNotifications_ = false;

@@ -1,17 +1,41 @@
-// The virtual keyboard's firmware: what it does with the reports the host writes to its vendor
+// The keyboard's firmware: what it does with the reports the host writes to its vendor
 // collections, the answers it gives to the two queries, and a model of its memory, so tests can
-// check what a write left in the keyboard.
+// check what a write left in the keyboard. It knows nothing of the host's platform: the
+// in-process virtual keyboard, the Wine tests' HID library and the uhid keyboard all run it.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 
-#include "platform/types.h"
+namespace kx::keyboard {
 
-namespace kx::sim {
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using COLORREF = std::uint32_t;  // 0x00BBGGRR, as the host sends colours: red first
+
+// Who the keyboard says it is: five vendor-defined collections, usages 1-5 on one page.
+inline constexpr std::uint16_t kVendorId = 0x258A;
+inline constexpr std::uint16_t kProductId = 0x0090;
+inline constexpr WORD kUsagePage = 0xFF00;
+inline constexpr WORD kFirstUsage = 1;
+inline constexpr WORD kLastUsage = 5;
+// The collection the keyboard sends its input reports on unless told otherwise.
+inline constexpr WORD kInputUsage = 1;
+
+// The reports the host writes, by report id (byte 0).
+inline constexpr BYTE kOptionReport = 0x07;       // collection 2: options and the two queries
+inline constexpr BYTE kCommandReport = 0x0A;      // collection 2: mode, lighting, run headers
+inline constexpr BYTE kMatrixChunkReport = 0x0B;  // collection 3
+inline constexpr BYTE kMacroChunkReport = 0x0C;   // collection 4
+// The two queries (byte 1 of an option report) and the length of the mode query's buffer.
+inline constexpr BYTE kQueryVersion = 0x80;
+inline constexpr BYTE kQueryMode = 0x81;
+inline constexpr std::size_t kModeQueryLength = 264;
+inline constexpr std::size_t kReportLength = 8;  // every other report written or read
 
 inline constexpr std::size_t kKeyboardModeCount = 6;  // mode 0 (PC mode) and modes 1-5
 inline constexpr std::size_t kMatrixCellCount = 138;  // 6 rows x 23 columns
@@ -80,4 +104,4 @@ class KeyboardFirmware {
   std::optional<BYTE> pendingQuery_;  // 0x80 version or 0x81 mode, asked on collection 2
 };
 
-}  // namespace kx::sim
+}  // namespace kx::keyboard

@@ -1,18 +1,10 @@
-#include "platform/sim/virtual_keyboard_firmware.h"
+#include "keyboard_model/keyboard_firmware.h"
 
 #include <algorithm>
 
-namespace kx::sim {
+namespace kx::keyboard {
 
 namespace {
-
-constexpr BYTE kOptionReport = 0x07;
-constexpr BYTE kCommandReport = 0x0A;
-constexpr BYTE kMatrixChunkReport = 0x0B;
-constexpr BYTE kMacroChunkReport = 0x0C;
-
-constexpr BYTE kQueryVersion = 0x80;
-constexpr BYTE kQueryMode = 0x81;
 
 // Reports are fixed-length on the wire: a byte past the end of a short one reads as zero.
 BYTE At(std::span<const BYTE> report, std::size_t offset) {
@@ -20,7 +12,9 @@ BYTE At(std::span<const BYTE> report, std::size_t offset) {
 }
 
 COLORREF ColourAt(std::span<const BYTE> report, std::size_t offset) {
-  return Rgb(At(report, offset), At(report, offset + 1), At(report, offset + 2));
+  return static_cast<COLORREF>(At(report, offset)) |
+         (static_cast<COLORREF>(At(report, offset + 1)) << 8) |
+         (static_cast<COLORREF>(At(report, offset + 2)) << 16);
 }
 
 bool IsMode(BYTE mode) {
@@ -193,4 +187,4 @@ bool KeyboardFirmware::Answer(WORD usage, std::span<BYTE> buffer) {
   return true;
 }
 
-}  // namespace kx::sim
+}  // namespace kx::keyboard

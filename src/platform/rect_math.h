@@ -1,11 +1,11 @@
-// Rectangle arithmetic shared by the simulated window system and its drawing.
+// Rectangle arithmetic shared by the in-process window system and the simulated drawing.
 #pragma once
 
 #include <algorithm>
 
 #include "platform/types.h"
 
-namespace kx::sim {
+namespace kx {
 
 // The smallest rectangle holding both; an empty one adds nothing.
 inline RECT UnionRect(const RECT& a, const RECT& b) {
@@ -23,4 +23,4 @@ inline RECT IntersectRect(const RECT& a, const RECT& b) {
   return r;
 }
 
-}  // namespace kx::sim
+}  // namespace kx

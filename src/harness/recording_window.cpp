@@ -1,10 +1,10 @@
-#include "platform/sim/recording_window.h"
+#include "harness/recording_window.h"
 
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 
-namespace kx::sim {
+namespace kx::harness {
 
 RecordingWindow::~RecordingWindow() = default;
 
@@ -54,4 +54,4 @@ LRESULT RecordingWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   return DefaultProc(message, wParam, lParam);
 }
 
-}  // namespace kx::sim
+}  // namespace kx::harness

@@ -1,8 +1,9 @@
-// One run of the agent on the simulated desktop, exactly as the system runs it: the desktop with
-// the agent's program folder and the user's application data mounted, the keyboard, the
-// companion programs, then CHidApp's start-up, its message loop pumped by the caller, and its
-// exit after WM_CLOSE to "Kestrix_Hid". Every operation lets the agent handle what it caused
-// before it returns.
+// One run of kestrix-sim: the agent harness (the desktop with the agent's program folder and the
+// user's application data mounted, the keyboard, the companion programs, the agent's start and
+// close) with what kestrix-sim adds: the event log of everything the other programs and the
+// keyboard observe, pictures of the progress window, programs to bring to the front and to
+// start, and registry keys. Every operation lets the agent handle what it caused before it
+// returns.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/hid_app.h"
-#include "companions/companions.h"
 #include "desktop_recorder.h"
 #include "event_log.h"
-#include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
+#include "harness/agent_harness.h"
+#include "harness/recording_window.h"
 #include "progress_screenshots.h"
 
 namespace kx::simtool {
@@ -31,12 +30,12 @@ struct SessionOptions {
   bool realTime = false;
 };
 
-class AgentSession {
+class SimSession {
  public:
-  AgentSession(const SessionOptions& options, EventLog& log);
-  ~AgentSession();
-  AgentSession(const AgentSession&) = delete;
-  AgentSession& operator=(const AgentSession&) = delete;
+  SimSession(const SessionOptions& options, EventLog& log);
+  ~SimSession();
+  SimSession(const SimSession&) = delete;
+  SimSession& operator=(const SimSession&) = delete;
 
   // Starts the configuration program (with "DLGLoading"), then the agent; false when the agent
   // did not start.
@@ -46,20 +45,16 @@ class AgentSession {
   int Close();
   bool AgentWindowExists() const;
 
-  // --- The keyboard on the desk ---
-  void Plug();
-  void Unplug();
-  void SetFirmware(BYTE major, BYTE minor);
-  // The keyboard sends an input report on its first collection.
-  void SendReport(std::vector<BYTE> report);
-  // The user selects a mode with the keyboard's mode key (the keyboard reports 0D 03 mode).
-  void PressModeKey(BYTE mode);
-
-  // --- Other programs ---
-  // False when the system refused the post (a system message that carries a pointer); a
-  // missing agent window takes nothing and is no refusal.
-  bool PostToAgent(UINT message, WPARAM wParam, LPARAM lParam);
-  void Broadcast(WPARAM code, LPARAM value);
+  // --- The keyboard on the desk, and the other programs' posts (agent_harness.h) ---
+  void Plug() { harness_.Plug(); }
+  void Unplug() { harness_.Unplug(); }
+  void SetFirmware(BYTE major, BYTE minor) { harness_.Keyboard().SetFirmwareVersion(major, minor); }
+  void SendReport(std::vector<BYTE> report) { harness_.SendReport(std::move(report)); }
+  void PressModeKey(BYTE mode) { harness_.PressModeKey(mode); }
+  bool PostToAgent(UINT message, WPARAM wParam, LPARAM lParam) {
+    return harness_.PostToAgent(message, wParam, lParam);
+  }
+  void Broadcast(WPARAM code, LPARAM value) { harness_.Broadcast(code, value); }
   // A process with this executable name owns the foreground window from now on.
   void BringToForeground(std::u16string_view exeName);
   // A window of another program, recording and logging what it receives, appears or goes.
@@ -71,38 +66,34 @@ class AgentSession {
   void InstallProgram(std::u16string_view path, std::u16string_view windowTitle);
 
   // --- The desktop ---
-  void Wait(std::uint64_t ms);
+  void Wait(std::uint64_t ms) { harness_.Wait(ms); }
   void CreateRegistryKey(std::u16string_view path);
   void DeleteRegistryKey(std::u16string_view path);
-  // Lets the agent handle everything that is ready now.
-  void Settle();
 
   std::uint64_t Elapsed() const { return recorder_.Elapsed(); }
-  sim::Desktop& Desktop() { return desktop_; }
-  companions::Companions& Companions() { return companions_; }
+  harness::KestrixDesktop& Desktop() { return harness_.Desktop(); }
+  harness::Companions& Companions() { return harness_.Companions(); }
   // The agent's main window object while the agent runs, else null.
-  const core::CHidWnd* Agent() const { return app_ ? app_->MainHidWnd() : nullptr; }
+  const core::CHidWnd* Agent() const { return harness_.Agent(); }
   const ProgressScreenshots& Screenshots() const { return screenshots_; }
   // The agent's files as the host sees them.
-  std::filesystem::path DataFolder() const { return desktop_.HostAppData() / "Kestrix"; }
+  std::filesystem::path DataFolder() { return Desktop().HostAppData() / "Kestrix"; }
 
  private:
   struct ForegroundProgram {
     DWORD processId = 0;
-    std::unique_ptr<sim::RecordingWindow> window;
+    std::unique_ptr<harness::RecordingWindow> window;
   };
 
   // Opens a recording window in the given process.
-  sim::RecordingWindow& OpenWindowOf(DWORD processId, std::u16string_view title);
+  harness::RecordingWindow& OpenWindowOf(DWORD processId, std::u16string_view title);
 
-  sim::Desktop desktop_;
+  harness::AgentHarness harness_;
   DesktopRecorder recorder_;
   ProgressScreenshots screenshots_;
-  companions::Companions companions_;
   DWORD configProcess_ = 0;
-  std::vector<std::unique_ptr<sim::RecordingWindow>> windows_;
+  std::vector<std::unique_ptr<harness::RecordingWindow>> windows_;
   std::map<std::u16string, ForegroundProgram> foreground_;  // by upper-case executable name
-  std::unique_ptr<app::CHidApp> app_;
   bool closed_ = false;
 };
 

@@ -10,7 +10,7 @@
 
 #include "platform/window.h"
 
-namespace kx::sim {
+namespace kx::harness {
 
 struct ReceivedMessage {
   std::uint64_t timeMs = 0;
@@ -53,4 +53,4 @@ class RecordingWindow : public Window {
   std::function<LRESULT(UINT, WPARAM, LPARAM, bool*)> handler_;
 };
 
-}  // namespace kx::sim
+}  // namespace kx::harness

@@ -1,4 +1,4 @@
-#include "platform/sim/sim_window_system.h"
+#include "platform/local/local_window_system.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,11 +8,11 @@
 #include "platform/message_rules.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/sim/rect_math.h"
+#include "platform/rect_math.h"
 #include "platform/text_util.h"
 #include "platform/window.h"
 
-namespace kx::sim {
+namespace kx::local {
 
 namespace {
 
@@ -37,9 +37,10 @@ class HandlingOrigin {
 
 }  // namespace
 
-SimWindowSystem::SimWindowSystem(SimClock& clock) : clock_(clock) {}
+LocalWindowSystem::LocalWindowSystem(Clock& clock, VirtualTime* virtualTime)
+    : clock_(clock), virtualTime_(virtualTime) {}
 
-SimWindowSystem::~SimWindowSystem() {
+LocalWindowSystem::~LocalWindowSystem() {
   // Windows still alive belong to objects that outlive the desktop's services only by mistake;
   // detach them so their destructors do not call back into a dead window system.
   std::lock_guard lock(mutex_);
@@ -48,18 +49,18 @@ SimWindowSystem::~SimWindowSystem() {
   }
 }
 
-const SimWindowSystem::WindowRecord* SimWindowSystem::RecordLocked(HWND window) const {
+const LocalWindowSystem::WindowRecord* LocalWindowSystem::RecordLocked(HWND window) const {
   auto it = windows_.find(HwndValue(window));
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-SimWindowSystem::WindowRecord* SimWindowSystem::RecordLocked(HWND window) {
+LocalWindowSystem::WindowRecord* LocalWindowSystem::RecordLocked(HWND window) {
   auto it = windows_.find(HwndValue(window));
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-void SimWindowSystem::PlaceInZOrderLocked(std::vector<HWND>& list, HWND window, HWND insertAfter,
-                                          bool topmost) {
+void LocalWindowSystem::PlaceInZOrderLocked(std::vector<HWND>& list, HWND window, HWND insertAfter,
+                                            bool topmost) {
   list.erase(std::remove(list.begin(), list.end(), window), list.end());
   auto firstNonTopmost = std::find_if(list.begin(), list.end(), [&](HWND h) {
     const WindowRecord* r = RecordLocked(h);
@@ -77,7 +78,7 @@ void SimWindowSystem::PlaceInZOrderLocked(std::vector<HWND>& list, HWND window, 
   list.insert(topmost ? list.begin() : firstNonTopmost, window);
 }
 
-void SimWindowSystem::RemoveFromZOrderLocked(HWND window) {
+void LocalWindowSystem::RemoveFromZOrderLocked(HWND window) {
   WindowRecord* r = RecordLocked(window);
   if (r == nullptr) return;
   std::vector<HWND>* list = &topLevel_;
@@ -89,7 +90,7 @@ void SimWindowSystem::RemoveFromZOrderLocked(HWND window) {
   list->erase(std::remove(list->begin(), list->end(), window), list->end());
 }
 
-HWND SimWindowSystem::Create(Window& window, const WindowSpec& spec) {
+HWND LocalWindowSystem::Create(Window& window, const WindowSpec& spec) {
   if (refuseCreate_ && refuseCreate_(spec)) return nullptr;
   HWND handle = nullptr;
   {
@@ -126,7 +127,7 @@ HWND SimWindowSystem::Create(Window& window, const WindowSpec& spec) {
   return IsWindow(handle) ? handle : nullptr;
 }
 
-void SimWindowSystem::SendDestroyTree(HWND window) {
+void LocalWindowSystem::SendDestroyTree(HWND window) {
   Deliver(window, WM_DESTROY, 0, 0);
   for (HWND child : Children(window)) {
     {
@@ -139,7 +140,7 @@ void SimWindowSystem::SendDestroyTree(HWND window) {
   }
 }
 
-void SimWindowSystem::SendNcDestroyTree(HWND window) {
+void LocalWindowSystem::SendNcDestroyTree(HWND window) {
   for (HWND child : Children(window))
     SendNcDestroyTree(child);
   Window* object = nullptr;
@@ -167,7 +168,7 @@ void SimWindowSystem::SendNcDestroyTree(HWND window) {
   if (destroyHook_) destroyHook_(window);
 }
 
-bool SimWindowSystem::Destroy(HWND window) {
+bool LocalWindowSystem::Destroy(HWND window) {
   {
     std::lock_guard lock(mutex_);
     WindowRecord* r = RecordLocked(window);
@@ -193,18 +194,18 @@ bool SimWindowSystem::Destroy(HWND window) {
   return true;
 }
 
-bool SimWindowSystem::IsWindow(HWND window) const {
+bool LocalWindowSystem::IsWindow(HWND window) const {
   std::lock_guard lock(mutex_);
   return RecordLocked(window) != nullptr;
 }
 
-Window* SimWindowSystem::FromHandle(HWND window) const {
+Window* LocalWindowSystem::FromHandle(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   return r == nullptr ? nullptr : r->object;
 }
 
-HWND SimWindowSystem::Find(std::u16string_view cls, std::u16string_view title) const {
+HWND LocalWindowSystem::Find(std::u16string_view cls, std::u16string_view title) const {
   std::lock_guard lock(mutex_);
   for (HWND h : topLevel_) {
     const WindowRecord* r = RecordLocked(h);
@@ -215,7 +216,7 @@ HWND SimWindowSystem::Find(std::u16string_view cls, std::u16string_view title) c
   return nullptr;
 }
 
-HWND SimWindowSystem::FindChild(HWND parent, std::u16string_view title) const {
+HWND LocalWindowSystem::FindChild(HWND parent, std::u16string_view title) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* p = RecordLocked(parent);
   if (p == nullptr) return nullptr;
@@ -226,45 +227,45 @@ HWND SimWindowSystem::FindChild(HWND parent, std::u16string_view title) const {
   return nullptr;
 }
 
-bool SimWindowSystem::SetText(HWND window, std::u16string_view text) {
+bool LocalWindowSystem::SetText(HWND window, std::u16string_view text) {
   if (!IsWindow(window)) return false;
   std::u16string terminated(text);
   // Like the system: the text goes through the window's own WM_SETTEXT handling.
   return Send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(terminated.c_str())) != 0;
 }
 
-std::u16string SimWindowSystem::GetText(HWND window) const {
+std::u16string LocalWindowSystem::GetText(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   return r == nullptr ? std::u16string() : r->title;
 }
 
-std::u16string SimWindowSystem::ClassNameOf(HWND window) const {
+std::u16string LocalWindowSystem::ClassNameOf(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   return r == nullptr ? std::u16string() : r->className;
 }
 
-HWND SimWindowSystem::GetParent(HWND window) const {
+HWND LocalWindowSystem::GetParent(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   return r == nullptr ? nullptr : r->parent;
 }
 
-DWORD SimWindowSystem::GetStyle(HWND window) const {
+DWORD LocalWindowSystem::GetStyle(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   if (r == nullptr) return 0;
   return r->style | (r->visible ? WS_VISIBLE : 0);
 }
 
-DWORD SimWindowSystem::GetExStyle(HWND window) const {
+DWORD LocalWindowSystem::GetExStyle(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   return r == nullptr ? 0 : r->exStyle;
 }
 
-bool SimWindowSystem::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool LocalWindowSystem::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (IsPointerMessage(message, wParam)) {
     // The system refuses these: the pointer would be read after the poster went on, or in
     // another process where it means nothing.
@@ -288,8 +289,8 @@ bool SimWindowSystem::Post(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return true;
 }
 
-LRESULT SimWindowSystem::Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                 MessageOrigin origin) {
+LRESULT LocalWindowSystem::Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   MessageOrigin origin) {
   // A window's life is the system's to tell: a posted copy of its messages means nothing.
   if (origin == MessageOrigin::kQueued && IsLifecycleMessage(message)) return 0;
   Window* object = FromHandle(window);
@@ -301,7 +302,7 @@ LRESULT SimWindowSystem::Deliver(HWND window, UINT message, WPARAM wParam, LPARA
   return result;
 }
 
-MessageOrigin SimWindowSystem::SendOrigin(HWND window) const {
+MessageOrigin LocalWindowSystem::SendOrigin(HWND window) const {
   // Every program of the desktop runs on this one thread; a send between two of them is a
   // send from another process.
   const DWORD sender = creatingProcess_;
@@ -309,7 +310,7 @@ MessageOrigin SimWindowSystem::SendOrigin(HWND window) const {
   return sender == receiver ? MessageOrigin::kSentByThisThread : MessageOrigin::kSentFromElsewhere;
 }
 
-LRESULT SimWindowSystem::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT LocalWindowSystem::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == HwndBroadcast()) {
     for (HWND h : TopLevelWindows())
       Deliver(h, message, wParam, lParam, SendOrigin(h));
@@ -318,11 +319,11 @@ LRESULT SimWindowSystem::Send(HWND window, UINT message, WPARAM wParam, LPARAM l
   return Deliver(window, message, wParam, lParam, SendOrigin(window));
 }
 
-MessageOrigin SimWindowSystem::CurrentMessageOrigin() const {
+MessageOrigin LocalWindowSystem::CurrentMessageOrigin() const {
   return t_origin;
 }
 
-UINT SimWindowSystem::RegisterMessage(std::u16string_view name) {
+UINT LocalWindowSystem::RegisterMessage(std::u16string_view name) {
   if (name.empty()) return 0;
   std::u16string key;
   for (char16_t c : name)
@@ -333,7 +334,7 @@ UINT SimWindowSystem::RegisterMessage(std::u16string_view name) {
   return it->second;
 }
 
-LRESULT SimWindowSystem::DefaultProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
+LRESULT LocalWindowSystem::DefaultProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
       // The dialog class turns a close into the Cancel command, as its default procedure does.
@@ -364,7 +365,7 @@ LRESULT SimWindowSystem::DefaultProc(HWND window, UINT message, WPARAM, LPARAM l
   }
 }
 
-bool SimWindowSystem::SetTimer(HWND window, UINT_PTR id, UINT ms) {
+bool LocalWindowSystem::SetTimer(HWND window, UINT_PTR id, UINT ms) {
   std::lock_guard lock(mutex_);
   if (RecordLocked(window) == nullptr) return false;
   UINT period = std::max<UINT>(ms, 10);  // the system raises shorter periods to 10 ms
@@ -372,12 +373,12 @@ bool SimWindowSystem::SetTimer(HWND window, UINT_PTR id, UINT ms) {
   return true;
 }
 
-bool SimWindowSystem::KillTimer(HWND window, UINT_PTR id) {
+bool LocalWindowSystem::KillTimer(HWND window, UINT_PTR id) {
   std::lock_guard lock(mutex_);
   return timers_.erase({HwndValue(window), id}) > 0;
 }
 
-bool SimWindowSystem::NextTimerDue(std::uint64_t* due) const {
+bool LocalWindowSystem::NextTimerDue(std::uint64_t* due) const {
   std::lock_guard lock(mutex_);
   bool any = false;
   for (const auto& [key, timer] : timers_) {
@@ -387,7 +388,7 @@ bool SimWindowSystem::NextTimerDue(std::uint64_t* due) const {
   return any;
 }
 
-bool SimWindowSystem::TakeReadyMessage(Msg& msg) {
+bool LocalWindowSystem::TakeReadyMessage(Msg& msg) {
   std::lock_guard lock(mutex_);
   // Posted messages first, in order; those for windows destroyed meanwhile are dropped.
   while (!queue_.empty()) {
@@ -421,10 +422,10 @@ bool SimWindowSystem::TakeReadyMessage(Msg& msg) {
   return false;
 }
 
-void SimWindowSystem::WaitForPostUntil(std::uint64_t deadlineMs) {
+void LocalWindowSystem::WaitForPostUntil(std::uint64_t deadlineMs) {
   std::unique_lock lock(mutex_);
   if (!queue_.empty() || quit_) return;
-  if (!clock_.RealTime()) {
+  if (virtualTime_ != nullptr) {
     posted_.wait(lock, [&] { return !queue_.empty() || quit_; });
     return;
   }
@@ -434,7 +435,7 @@ void SimWindowSystem::WaitForPostUntil(std::uint64_t deadlineMs) {
                    [&] { return !queue_.empty() || quit_; });
 }
 
-bool SimWindowSystem::NextMessage(Msg& msg) {
+bool LocalWindowSystem::NextMessage(Msg& msg) {
   for (;;) {
     if (TakeReadyMessage(msg)) return true;
     {
@@ -446,19 +447,19 @@ bool SimWindowSystem::NextMessage(Msg& msg) {
     }
     std::uint64_t due = 0;
     bool haveTimer = NextTimerDue(&due);
-    if (!clock_.RealTime() && haveTimer) {
-      clock_.AdvanceTo(due);  // idle in virtual time: jump to the next timer
+    if (virtualTime_ != nullptr && haveTimer) {
+      virtualTime_->AdvanceTo(due);  // idle in virtual time: jump to the next timer
       continue;
     }
     WaitForPostUntil(haveTimer ? due : UINT64_MAX);
   }
 }
 
-LRESULT SimWindowSystem::Dispatch(const Msg& msg) {
+LRESULT LocalWindowSystem::Dispatch(const Msg& msg) {
   return Deliver(msg.hwnd, msg.message, msg.wParam, msg.lParam, MessageOrigin::kQueued);
 }
 
-void SimWindowSystem::PostQuit(int exitCode) {
+void LocalWindowSystem::PostQuit(int exitCode) {
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
@@ -467,21 +468,21 @@ void SimWindowSystem::PostQuit(int exitCode) {
   posted_.notify_all();
 }
 
-bool SimWindowSystem::PumpOne() {
+bool LocalWindowSystem::PumpOne() {
   Msg msg;
   if (!TakeReadyMessage(msg)) return false;
   Window::TranslateAndDispatch(msg);
   return true;
 }
 
-std::size_t SimWindowSystem::RunUntilIdle() {
+std::size_t LocalWindowSystem::RunUntilIdle() {
   std::size_t n = 0;
   while (PumpOne())
     ++n;
   return n;
 }
 
-void SimWindowSystem::RunFor(std::uint64_t ms) {
+void LocalWindowSystem::RunFor(std::uint64_t ms) {
   const std::uint64_t end = clock_.NowMs() + ms;
   for (;;) {
     RunUntilIdle();
@@ -490,31 +491,31 @@ void SimWindowSystem::RunFor(std::uint64_t ms) {
     std::uint64_t due = 0;
     bool haveTimer = NextTimerDue(&due) && due <= end;
     std::uint64_t next = haveTimer ? std::max(due, now) : end;
-    if (clock_.RealTime()) {
-      WaitForPostUntil(next);
+    if (virtualTime_ != nullptr) {
+      virtualTime_->AdvanceTo(next);
     } else {
-      clock_.AdvanceTo(next);
+      WaitForPostUntil(next);
     }
   }
 }
 
-bool SimWindowSystem::QuitPosted() const {
+bool LocalWindowSystem::QuitPosted() const {
   std::lock_guard lock(mutex_);
   return quit_;
 }
 
-int SimWindowSystem::ExitCode() const {
+int LocalWindowSystem::ExitCode() const {
   std::lock_guard lock(mutex_);
   return exitCode_;
 }
 
-std::size_t SimWindowSystem::QueuedCount() const {
+std::size_t LocalWindowSystem::QueuedCount() const {
   std::lock_guard lock(mutex_);
   return queue_.size();
 }
 
-bool SimWindowSystem::SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy,
-                                   UINT flags) {
+bool LocalWindowSystem::SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy,
+                                     UINT flags) {
   bool sized = false;
   bool show = false;
   bool hide = false;
@@ -562,7 +563,7 @@ bool SimWindowSystem::SetWindowPos(HWND window, HWND insertAfter, int x, int y, 
   return true;
 }
 
-bool SimWindowSystem::Show(HWND window, int command) {
+bool LocalWindowSystem::Show(HWND window, int command) {
   bool wasVisible = false;
   bool visible = command != SW_HIDE;
   {
@@ -591,7 +592,7 @@ bool SimWindowSystem::Show(HWND window, int command) {
   return wasVisible;
 }
 
-bool SimWindowSystem::IsVisible(HWND window) const {
+bool LocalWindowSystem::IsVisible(HWND window) const {
   std::lock_guard lock(mutex_);
   // Like IsWindowVisible: the window and every parent up the chain must be visible.
   for (const WindowRecord* r = RecordLocked(window); r != nullptr;) {
@@ -602,7 +603,7 @@ bool SimWindowSystem::IsVisible(HWND window) const {
   return false;
 }
 
-POINT SimWindowSystem::ScreenOriginLocked(HWND window) const {
+POINT LocalWindowSystem::ScreenOriginLocked(HWND window) const {
   POINT origin;
   for (const WindowRecord* r = RecordLocked(window); r != nullptr;) {
     origin.x += r->rect.left;
@@ -613,7 +614,7 @@ POINT SimWindowSystem::ScreenOriginLocked(HWND window) const {
   return origin;
 }
 
-RECT SimWindowSystem::GetWindowRect(HWND window) const {
+RECT LocalWindowSystem::GetWindowRect(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   if (r == nullptr) return RECT{};
@@ -621,25 +622,25 @@ RECT SimWindowSystem::GetWindowRect(HWND window) const {
   return RECT{o.x, o.y, o.x + r->rect.Width(), o.y + r->rect.Height()};
 }
 
-RECT SimWindowSystem::GetClientRect(HWND window) const {
+RECT LocalWindowSystem::GetClientRect(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   return r == nullptr ? RECT{} : RECT{0, 0, r->rect.Width(), r->rect.Height()};
 }
 
-POINT SimWindowSystem::ClientToScreen(HWND window, POINT point) const {
+POINT LocalWindowSystem::ClientToScreen(HWND window, POINT point) const {
   std::lock_guard lock(mutex_);
   POINT o = ScreenOriginLocked(window);
   return POINT{point.x + o.x, point.y + o.y};
 }
 
-POINT SimWindowSystem::ScreenToClient(HWND window, POINT point) const {
+POINT LocalWindowSystem::ScreenToClient(HWND window, POINT point) const {
   std::lock_guard lock(mutex_);
   POINT o = ScreenOriginLocked(window);
   return POINT{point.x - o.x, point.y - o.y};
 }
 
-bool SimWindowSystem::Invalidate(HWND window, const RECT* rect, bool erase) {
+bool LocalWindowSystem::Invalidate(HWND window, const RECT* rect, bool erase) {
   std::lock_guard lock(mutex_);
   WindowRecord* r = RecordLocked(window);
   if (r == nullptr) return false;
@@ -651,7 +652,7 @@ bool SimWindowSystem::Invalidate(HWND window, const RECT* rect, bool erase) {
   return true;
 }
 
-bool SimWindowSystem::Update(HWND window) {
+bool LocalWindowSystem::Update(HWND window) {
   {
     std::lock_guard lock(mutex_);
     const WindowRecord* r = RecordLocked(window);
@@ -662,7 +663,7 @@ bool SimWindowSystem::Update(HWND window) {
   return true;
 }
 
-bool SimWindowSystem::TakeInvalidArea(HWND window, RECT* area, bool* erase) {
+bool LocalWindowSystem::TakeInvalidArea(HWND window, RECT* area, bool* erase) {
   std::lock_guard lock(mutex_);
   WindowRecord* r = RecordLocked(window);
   if (r == nullptr || !r->invalid) {
@@ -678,7 +679,7 @@ bool SimWindowSystem::TakeInvalidArea(HWND window, RECT* area, bool* erase) {
   return true;
 }
 
-HWND SimWindowSystem::SetCapture(HWND window) {
+HWND LocalWindowSystem::SetCapture(HWND window) {
   HWND old = nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -692,7 +693,7 @@ HWND SimWindowSystem::SetCapture(HWND window) {
   return old;
 }
 
-bool SimWindowSystem::ReleaseCapture() {
+bool LocalWindowSystem::ReleaseCapture() {
   HWND old = nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -703,12 +704,12 @@ bool SimWindowSystem::ReleaseCapture() {
   return true;
 }
 
-HWND SimWindowSystem::GetCapture() const {
+HWND LocalWindowSystem::GetCapture() const {
   std::lock_guard lock(mutex_);
   return capture_;
 }
 
-HWND SimWindowSystem::SetFocus(HWND window) {
+HWND LocalWindowSystem::SetFocus(HWND window) {
   HWND old = nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -722,35 +723,35 @@ HWND SimWindowSystem::SetFocus(HWND window) {
   return old;
 }
 
-HWND SimWindowSystem::GetFocus() const {
+HWND LocalWindowSystem::GetFocus() const {
   std::lock_guard lock(mutex_);
   return focus_;
 }
 
-void SimWindowSystem::SetWindowProcess(HWND window, DWORD processId) {
+void LocalWindowSystem::SetWindowProcess(HWND window, DWORD processId) {
   std::lock_guard lock(mutex_);
   WindowRecord* r = RecordLocked(window);
   if (r != nullptr) r->processId = processId;
 }
 
-DWORD SimWindowSystem::WindowProcess(HWND window) const {
+DWORD LocalWindowSystem::WindowProcess(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   return r == nullptr ? 0 : r->processId;
 }
 
-std::vector<HWND> SimWindowSystem::TopLevelWindows() const {
+std::vector<HWND> LocalWindowSystem::TopLevelWindows() const {
   std::lock_guard lock(mutex_);
   return topLevel_;
 }
 
-std::vector<HWND> SimWindowSystem::Children(HWND window) const {
+std::vector<HWND> LocalWindowSystem::Children(HWND window) const {
   std::lock_guard lock(mutex_);
   const WindowRecord* r = RecordLocked(window);
   return r == nullptr ? std::vector<HWND>{} : r->children;
 }
 
-HWND SimWindowSystem::WindowAt(POINT screen) const {
+HWND LocalWindowSystem::WindowAt(POINT screen) const {
   std::lock_guard lock(mutex_);
   auto contains = [&](HWND h) {
     const WindowRecord* r = RecordLocked(h);
@@ -780,7 +781,7 @@ HWND SimWindowSystem::WindowAt(POINT screen) const {
   return found;
 }
 
-bool SimWindowSystem::PostMouse(UINT message, POINT screen, WPARAM keys) {
+bool LocalWindowSystem::PostMouse(UINT message, POINT screen, WPARAM keys) {
   HWND target = GetCapture();
   if (target == nullptr) target = WindowAt(screen);
   if (target == nullptr) return false;
@@ -790,7 +791,7 @@ bool SimWindowSystem::PostMouse(UINT message, POINT screen, WPARAM keys) {
   return Post(target, message, keys, lParam);
 }
 
-std::map<UINT_PTR, UINT> SimWindowSystem::Timers(HWND window) const {
+std::map<UINT_PTR, UINT> LocalWindowSystem::Timers(HWND window) const {
   std::lock_guard lock(mutex_);
   std::map<UINT_PTR, UINT> result;
   for (const auto& [key, timer] : timers_) {
@@ -799,28 +800,28 @@ std::map<UINT_PTR, UINT> SimWindowSystem::Timers(HWND window) const {
   return result;
 }
 
-void SimWindowSystem::SetDeliveryObserver(std::function<void(const Msg&)> observer) {
+void LocalWindowSystem::SetDeliveryObserver(std::function<void(const Msg&)> observer) {
   std::lock_guard lock(mutex_);
   observer_ = std::move(observer);
 }
 
-void SimWindowSystem::SetHandledObserver(std::function<void(const Msg&)> observer) {
+void LocalWindowSystem::SetHandledObserver(std::function<void(const Msg&)> observer) {
   std::lock_guard lock(mutex_);
   handledObserver_ = std::move(observer);
 }
 
-void SimWindowSystem::SetPostObserver(PostObserver observer) {
+void LocalWindowSystem::SetPostObserver(PostObserver observer) {
   std::lock_guard lock(mutex_);
   postObserver_ = std::move(observer);
 }
 
-void SimWindowSystem::SetDestroyHook(std::function<void(HWND)> hook) {
+void LocalWindowSystem::SetDestroyHook(std::function<void(HWND)> hook) {
   std::lock_guard lock(mutex_);
   destroyHook_ = std::move(hook);
 }
 
-void SimWindowSystem::SetCreateRefusal(std::function<bool(const WindowSpec&)> refuse) {
+void LocalWindowSystem::SetCreateRefusal(std::function<bool(const WindowSpec&)> refuse) {
   refuseCreate_ = std::move(refuse);  // creation happens on the user-interface thread only
 }
 
-}  // namespace kx::sim
+}  // namespace kx::local

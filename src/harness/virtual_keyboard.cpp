@@ -1,11 +1,11 @@
-#include "platform/sim/virtual_keyboard.h"
+#include "harness/virtual_keyboard.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <utility>
 
-namespace kx::sim {
+namespace kx::harness {
 
 namespace {
 
@@ -120,7 +120,7 @@ BOOL VirtualKeyboard::WriteReport(DWORD deviceId, const BYTE* buffer, DWORD leng
   transfer.usage = UsageOfIdLocked(deviceId);
   const bool injected = ShouldFailLocked(transfer);
   transfer.ok = !injected && ReachableLocked(transfer.usage) && !transfer.bytes.empty() &&
-                KeyboardFirmware::Accepts(transfer.usage, transfer.bytes[0]);
+                keyboard::KeyboardFirmware::Accepts(transfer.usage, transfer.bytes[0]);
   if (transfer.ok) firmware_.Receive(transfer.usage, transfer.bytes);
   const BOOL result = transfer.ok ? 1 : 0;
   RecordLocked(std::move(transfer));
@@ -234,7 +234,7 @@ void VirtualKeyboard::SendInputReport(std::vector<BYTE> report, WORD usage) {
 
 void VirtualKeyboard::SelectModeOnKeyboard(BYTE mode) {
   SetMode(mode);
-  SendInputReport({0x0D, 0x03, KeyboardFirmware::WireMode(mode), 0, 0, 0, 0, 0, 0});
+  SendInputReport({0x0D, 0x03, keyboard::KeyboardFirmware::WireMode(mode), 0, 0, 0, 0, 0, 0});
 }
 
 void VirtualKeyboard::WaitForInputReports() {
@@ -322,7 +322,7 @@ void VirtualKeyboard::FailNth(HidTransfer::Kind kind, std::size_t n) {
 
 // --- Memory ---
 
-KeyboardMemory VirtualKeyboard::Memory() const {
+keyboard::KeyboardMemory VirtualKeyboard::Memory() const {
   std::lock_guard lock(mutex_);
   return firmware_.Memory();
 }
@@ -334,7 +334,7 @@ BYTE VirtualKeyboard::Mode() const {
 
 void VirtualKeyboard::SetMode(BYTE mode) {
   std::lock_guard lock(mutex_);
-  if (mode < kKeyboardModeCount) firmware_.Memory().mode = mode;
+  if (mode < keyboard::kKeyboardModeCount) firmware_.Memory().mode = mode;
 }
 
 void VirtualKeyboard::SetFirmwareVersion(BYTE major, BYTE minor) {
@@ -343,4 +343,4 @@ void VirtualKeyboard::SetFirmwareVersion(BYTE major, BYTE minor) {
   firmware_.Memory().firmwareMinor = minor;
 }
 
-}  // namespace kx::sim
+}  // namespace kx::harness

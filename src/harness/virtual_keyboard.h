@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "keyboard_model/keyboard_firmware.h"
 #include "platform/clock.h"
 #include "platform/hid_library.h"
-#include "platform/sim/virtual_keyboard_firmware.h"
 #include "platform/window_system.h"
 
-namespace kx::sim {
+namespace kx::harness {
 
 // One write or read on the wire, as the library saw it.
 struct HidTransfer {
@@ -39,13 +39,13 @@ struct HidTransfer {
 
 class VirtualKeyboard final : public HidLibrary {
  public:
-  static constexpr DWORD kVendorId = 0x258A;
-  static constexpr DWORD kProductId = 0x0090;
-  static constexpr WORD kUsagePage = 0xFF00;
-  static constexpr WORD kFirstUsage = 1;
-  static constexpr WORD kLastUsage = 5;
+  static constexpr DWORD kVendorId = keyboard::kVendorId;
+  static constexpr DWORD kProductId = keyboard::kProductId;
+  static constexpr WORD kUsagePage = keyboard::kUsagePage;
+  static constexpr WORD kFirstUsage = keyboard::kFirstUsage;
+  static constexpr WORD kLastUsage = keyboard::kLastUsage;
   // The collection the keyboard sends its input reports on unless told otherwise.
-  static constexpr WORD kInputUsage = 1;
+  static constexpr WORD kInputUsage = keyboard::kInputUsage;
 
   using FailurePredicate = std::function<bool(const HidTransfer&)>;
 
@@ -115,7 +115,7 @@ class VirtualKeyboard final : public HidLibrary {
   void SetTransferObserver(std::function<void(const HidTransfer&)> observer);
 
   // --- The keyboard's memory ---
-  KeyboardMemory Memory() const;  // a snapshot
+  keyboard::KeyboardMemory Memory() const;  // a snapshot
   BYTE Mode() const;
   void SetMode(BYTE mode);  // 0-5, as if selected without a report
   void SetFirmwareVersion(BYTE major, BYTE minor);
@@ -170,7 +170,7 @@ class VirtualKeyboard final : public HidLibrary {
   HWND monitorWindow_ = nullptr;
   UINT monitorMessage_ = 0;
   std::array<Collection, kLastUsage> collections_;
-  KeyboardFirmware firmware_;
+  keyboard::KeyboardFirmware firmware_;
   std::vector<HidTransfer> transfers_;
   std::function<void(const HidTransfer&)> transferObserver_;
   FailurePredicate failWhen_;
@@ -189,4 +189,4 @@ class VirtualKeyboard final : public HidLibrary {
   std::thread thread_;
 };
 
-}  // namespace kx::sim
+}  // namespace kx::harness

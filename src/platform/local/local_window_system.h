@@ -1,7 +1,8 @@
-// The simulated desktop's window system: windows by class and title in z-order, one message
-// queue for the user-interface thread (posts from any thread, order kept), timers on the
-// desktop's clock, painting, capture and focus. Tests and tools pump it until idle or for a
-// span of virtual time.
+// The in-process window system: windows by class and title in z-order, one message queue for
+// the user-interface thread (posts from any thread, order kept), sends, broadcast, timers on an
+// injected clock, painting, capture and focus. On a virtual clock (the simulated desktop) idle
+// time jumps to the next timer; on a real one the loop waits for it. Tests and tools pump it
+// until idle or for a span of time.
 #pragma once
 
 #include <condition_variable>
@@ -15,16 +16,18 @@
 #include <unordered_map>  // IWYU pragma: keep
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/messages.h"
-#include "platform/sim/sim_clock.h"
 #include "platform/window_system.h"
 
-namespace kx::sim {
+namespace kx::local {
 
-class SimWindowSystem final : public WindowSystem {
+class LocalWindowSystem final : public WindowSystem {
  public:
-  explicit SimWindowSystem(SimClock& clock);
-  ~SimWindowSystem() override;
+  // virtualTime: the clock's own control when its time moves only when told (null for a real
+  // clock).
+  LocalWindowSystem(Clock& clock, VirtualTime* virtualTime);
+  ~LocalWindowSystem() override;
 
   HWND Create(Window& window, const WindowSpec& spec) override;
   bool Destroy(HWND window) override;
@@ -163,7 +166,8 @@ class SimWindowSystem final : public WindowSystem {
   POINT ScreenOriginLocked(HWND window) const;
   void WaitForPostUntil(std::uint64_t deadlineMs);
 
-  SimClock& clock_;
+  Clock& clock_;
+  VirtualTime* const virtualTime_;
   mutable std::mutex mutex_;  // guards everything below
   std::condition_variable posted_;
   std::map<std::uintptr_t, WindowRecord> windows_;  // by handle: a stable order
@@ -189,7 +193,7 @@ class SimWindowSystem final : public WindowSystem {
 // that was creating them before does again.
 class CreatingProcessScope {
  public:
-  CreatingProcessScope(SimWindowSystem& windows, DWORD processId)
+  CreatingProcessScope(LocalWindowSystem& windows, DWORD processId)
       : windows_(windows), previous_(windows.CreatingProcess()) {
     windows_.SetCreatingProcess(processId);
   }
@@ -198,8 +202,8 @@ class CreatingProcessScope {
   CreatingProcessScope& operator=(const CreatingProcessScope&) = delete;
 
  private:
-  SimWindowSystem& windows_;
+  LocalWindowSystem& windows_;
   DWORD previous_;
 };
 
-}  // namespace kx::sim
+}  // namespace kx::local

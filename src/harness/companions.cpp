@@ -1,4 +1,4 @@
-#include "companions/companions.h"
+#include "harness/companions.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include "platform/text_util.h"
 #include "protocol/messages.h"
 
-namespace kx::companions {
+namespace kx::harness {
 
 OsdProgram::OsdProgram(sim::Desktop& desktop, DWORD processId)
     : desktop_(desktop), processId_(processId) {
@@ -41,7 +41,7 @@ LRESULT OsdProgram::Handle(UINT message, WPARAM, LPARAM, bool* handled) {
 
 std::vector<protocol::OsdRecord> OsdProgram::Shown() const {
   std::vector<protocol::OsdRecord> shown;
-  for (const sim::ReceivedMessage& m : window_.ReceivedOf(WM_COPYDATA)) {
+  for (const ReceivedMessage& m : window_.ReceivedOf(WM_COPYDATA)) {
     if (m.copyDataId != 0) continue;
     if (auto record = protocol::ReadOsdRecord(m.copyData)) shown.push_back(std::move(*record));
   }
@@ -73,31 +73,31 @@ void Companions::InstallProgramFiles() {
 }
 
 ConfigProgram& Companions::StartConfigProgram(bool withInnerWindow) {
-  const sim::CreatingProcessScope creating(desktop_.Windows(),
-                                           desktop_.Processes().StartProcess(kConfigProgramFile));
+  const local::CreatingProcessScope creating(desktop_.Windows(),
+                                             desktop_.Processes().StartProcess(kConfigProgramFile));
   config_.outer_.Open(protocol::kConfigTitle);
   if (withInnerWindow) config_.inner_.Open(protocol::kConfigTitle, u"", config_.outer_.Handle());
   return config_;
 }
 
-sim::RecordingWindow& Companions::OpenWindow(std::u16string_view title) {
-  windows_.push_back(std::make_unique<sim::RecordingWindow>());
+RecordingWindow& Companions::OpenWindow(std::u16string_view title) {
+  windows_.push_back(std::make_unique<RecordingWindow>());
   windows_.back()->Open(title);
   return *windows_.back();
 }
 
 void Companions::StartTrayProgram() {
-  const sim::CreatingProcessScope creating(desktop_.Windows(),
-                                           desktop_.Processes().StartProcess(kTrayProgramFile));
+  const local::CreatingProcessScope creating(desktop_.Windows(),
+                                             desktop_.Processes().StartProcess(kTrayProgramFile));
   OpenTrayWindow();
 }
 
 void Companions::OpenTrayWindow() {
-  trays_.push_back(std::make_unique<sim::RecordingWindow>());
+  trays_.push_back(std::make_unique<RecordingWindow>());
   trays_.back()->Open(protocol::kTrayTitle);
 }
 
-sim::RecordingWindow* Companions::Tray() {
+RecordingWindow* Companions::Tray() {
   for (auto& tray : trays_) {
     if (tray->Handle() != nullptr) return tray.get();
   }
@@ -120,4 +120,4 @@ std::vector<std::u16string> Companions::OsdTexts() const {
   return texts;
 }
 
-}  // namespace kx::companions
+}  // namespace kx::harness

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/recording_window.h"
 #include "platform/sim/desktop.h"
-#include "platform/sim/recording_window.h"
 #include "protocol/osd_record.h"
 
-namespace kx::companions {
+namespace kx::harness {
 
 inline constexpr std::u16string_view kOsdProgramFile = u"OSD.exe";
 inline constexpr std::u16string_view kTrayProgramFile = u"trayicon.exe";
@@ -28,13 +28,13 @@ inline constexpr std::u16string_view kConfigProgramFile = u"Kestrix.exe";
 class ConfigProgram {
  public:
   bool Running() const { return outer_.Handle() != nullptr; }
-  sim::RecordingWindow& Outer() { return outer_; }
-  sim::RecordingWindow& Inner() { return inner_; }
+  RecordingWindow& Outer() { return outer_; }
+  RecordingWindow& Inner() { return inner_; }
 
  private:
   friend class Companions;
-  sim::RecordingWindow outer_;
-  sim::RecordingWindow inner_;
+  RecordingWindow outer_;
+  RecordingWindow inner_;
 };
 
 // One run of the OSD program: its window shows the texts it is sent and goes away, ending the
@@ -48,7 +48,7 @@ class OsdProgram {
 
   bool Running() const { return window_.Handle() != nullptr; }
   DWORD ProcessId() const { return processId_; }
-  sim::RecordingWindow& Window() { return window_; }
+  RecordingWindow& Window() { return window_; }
   // The records received, in order (a record of the wrong size is not shown and not listed).
   std::vector<protocol::OsdRecord> Shown() const;
 
@@ -58,7 +58,7 @@ class OsdProgram {
   sim::Desktop& desktop_;
   const DWORD processId_;
   bool ending_ = false;
-  sim::RecordingWindow window_;
+  RecordingWindow window_;
 };
 
 class Companions {
@@ -78,12 +78,12 @@ class Companions {
   ConfigProgram& Config() { return config_; }
 
   // Opens a recording top-level window with this title ("DLGLoading", "ManageProfile" ...).
-  sim::RecordingWindow& OpenWindow(std::u16string_view title);
+  RecordingWindow& OpenWindow(std::u16string_view title);
 
   // The tray program as if the user had started it before the agent (no shell launch).
   void StartTrayProgram();
   // The tray program's window while one runs, else null; and how often it was started.
-  sim::RecordingWindow* Tray();
+  RecordingWindow* Tray();
   std::size_t TrayStarts() const { return trays_.size(); }
 
   // The runs of the OSD program, oldest first; the one running now, or null.
@@ -97,9 +97,9 @@ class Companions {
 
   sim::Desktop& desktop_;
   ConfigProgram config_;
-  std::vector<std::unique_ptr<sim::RecordingWindow>> trays_;
-  std::vector<std::unique_ptr<sim::RecordingWindow>> windows_;
+  std::vector<std::unique_ptr<RecordingWindow>> trays_;
+  std::vector<std::unique_ptr<RecordingWindow>> windows_;
   std::vector<std::unique_ptr<OsdProgram>> osdRuns_;
 };
 
-}  // namespace kx::companions
+}  // namespace kx::harness
