@@ -72,7 +72,7 @@ void RunCallback(benchmark::State& state, bool simDebugger) {
   inner.CreateWindowObject(
       {u"", std::u16string(kx::protocol::kConfigTitle), kx::WS_CHILD, 0, {}, config.Handle()});
   kx::device::CUSBDriver link;
-  link.m_hMainWnd = main.Handle();
+  link.SetOwner(main.Handle());
 
   const auto& reports = Reports();
   std::size_t i = 0;

@@ -24,7 +24,7 @@ struct Link {
     agent.Open(kx::protocol::kAgentTitle);
     configOuter.Open(kx::protocol::kConfigTitle);
     configInner.Open(kx::protocol::kConfigTitle, u"", configOuter.Handle());
-    driver.m_hMainWnd = agent.Handle();
+    driver.SetOwner(agent.Handle());
     desktop.Keyboard().Plug();
     KX_FUZZ_CHECK(driver.OpenLink());
     desktop.RunUntilIdle();

@@ -26,7 +26,7 @@ std::u16string ReadFirmwareVersion(device::CUSBDriver& driver) {
   BYTE major = 0;
   BYTE minor = 0;
   const bool answered = driver.GetFirmwareVersion(&major, &minor) == device::kCommandOk;
-  if (!answered && driver.m_bLinkOpen == 0) return std::u16string(kUnknownVersion);
+  if (!answered && !driver.IsLinkOpen()) return std::u16string(kUnknownVersion);
   char text[8];
   std::snprintf(text, sizeof text, "%d%d", major, minor);
   return Widen(text);

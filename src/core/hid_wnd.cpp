@@ -3,7 +3,6 @@
 #include "core/hid_wnd.h"
 
 #include "core/launcher.h"
-#include "platform/hid_library.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/window_system.h"
@@ -92,7 +91,7 @@ LRESULT CHidWnd::OnCreate() {
   m_mouseSettingsKey.OpenRegistryPath();
   windows.SetText(Handle(), protocol::kAgentTitle);
   // From here on the device link posts its messages to this window.
-  m_usbDriver.m_hMainWnd = Handle();
+  m_usbDriver.SetOwner(Handle());
   if (m_usbDriver.OpenLink()) StartTrayProgram();
   ReloadAll();
   profiles::CreateFactoryProfiles(*m_settings);
@@ -138,13 +137,7 @@ void CHidWnd::OnDeviceOption(WPARAM option, LPARAM value) {
 }
 
 void CHidWnd::OnRelinkDevice() {
-  HidLibrary& hid = os::Hid();
-  const DEVICE_FILTER none{};
-  hid.SetDeviceFilter(&none);
-  hid.SetReportCallback(nullptr);
-  hid.StopMonitor();
-  m_usbDriver.m_bLinkOpen = 0;
-  m_usbDriver.OpenLink();
+  m_usbDriver.Relink();
 }
 
 bool CHidWnd::OnDevSync(WPARAM code, LPARAM value) {

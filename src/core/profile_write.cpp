@@ -54,7 +54,7 @@ void CHidWnd::EndProgressWindow() {
 
 void CHidWnd::SetProgress(int position) {
   // The loop is blocked while the keyboard is written: the bar repaints itself at once.
-  if (m_pProgressDlg) m_pProgressDlg->m_marker.SetPos(position);
+  if (m_pProgressDlg) m_pProgressDlg->SetProgress(position);
 }
 
 void CHidWnd::NotifyLoadingWindow() {

@@ -105,6 +105,16 @@ bool CUSBDriver::OpenLink() {
   return m_bLinkOpen != 0;
 }
 
+bool CUSBDriver::Relink() {
+  HidLibrary& hid = os::Hid();
+  const DEVICE_FILTER none{};
+  hid.SetDeviceFilter(&none);
+  hid.SetReportCallback(nullptr);
+  hid.StopMonitor();
+  m_bLinkOpen = 0;
+  return OpenLink();
+}
+
 WORD CUSBDriver::FindDeviceId(WORD usage) const {
   for (const _DEVICE_STATE& state : m_DeviceList) {
     if (state.usage == usage && state.usagePage == kVendorUsagePage) {

@@ -6,8 +6,8 @@
 // one the report callback serves). It lives on the user-interface thread; only ReportCallback /
 // DecodeInputReport run on the library's thread, and they read nothing but m_hMainWnd and post.
 //
-// Relinking is the owner's: hand the library an all-zero filter and a null callback, stop it,
-// clear m_bLinkOpen, then OpenLink.
+// The owner (the main window) names itself once with SetOwner before the first OpenLink, and
+// asks for a fresh start of the library with Relink.
 #pragma once
 
 #include <atomic>
@@ -52,9 +52,24 @@ class CUSBDriver : public Window {
   // watching (waiting for a callback running at that moment), then empties the list.
   ~CUSBDriver() override;
 
+  // The window that receives WM_DEVICE_PLUG and the device events: the agent's main window.
+  // Set once, before the first OpenLink (the report callback reads it on the library's thread).
+  void SetOwner(HWND owner) { m_hMainWnd.store(owner, std::memory_order_release); }
+  HWND Owner() const { return m_hMainWnd.load(std::memory_order_acquire); }
+
   // Hands the library the keyboard's filter and the report callback and starts watching with
   // this object's window. True (and the link open) when watching started. The list is kept.
   bool OpenLink();
+  // Starts the library afresh: an all-zero filter, a null callback, a stop, the link closed,
+  // then OpenLink. The list is kept.
+  bool Relink();
+  // Whether the link is open: from a successful OpenLink or an arriving collection until the
+  // last collection leaves.
+  bool IsLinkOpen() const { return m_bLinkOpen != 0; }
+  // The collections present, in order of arrival.
+  const std::vector<_DEVICE_STATE>& Collections() const { return m_DeviceList; }
+  // The pause after option and mode commands and the two queries, in ms.
+  DWORD CommandDelay() const { return m_nCommandDelay; }
   // The 16-bit device id of the first collection with this usage on page 0xFF00; without one,
   // the id of the last collection in the list; with an empty list, 0.
   WORD FindDeviceId(WORD usage) const;
@@ -97,18 +112,12 @@ class CUSBDriver : public Window {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // The collections present, in order of arrival.
+ private:
   std::vector<_DEVICE_STATE> m_DeviceList;
-  // The pause after option and mode commands and the two queries, in ms.
   DWORD m_nCommandDelay = 20;
-  // Nonzero while the link is open: from a successful OpenLink or an arriving collection until
-  // the last collection leaves.
   BOOL m_bLinkOpen = 0;
-  // Receives WM_DEVICE_PLUG and WM_DEVICE_EVENT: the agent's main window. Set once, before the
-  // first OpenLink; read by the report callback on the library's thread.
   std::atomic<HWND> m_hMainWnd{nullptr};
 
- private:
   bool EnsureLinkOpen();
   // Writes an 8-byte report to collection 2 and pauses; 0 when it was taken.
   int Command(const std::array<BYTE, 8>& report, DWORD pauseMs);

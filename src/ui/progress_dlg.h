@@ -3,7 +3,7 @@
 // over its whole client area; Escape and Enter do not close it.
 //
 // The main window creates it from IDD_PROGRESS with itself as owner, places it centred by
-// m_nWidth x m_nHeight and top-most, sets the text kShownTitle, moves m_marker with SetPos
+// m_nWidth x m_nHeight and top-most, sets the text kShownTitle, moves the bar with SetProgress
 // (0..100, painted at once) while it writes, and destroys it at the end.
 #pragma once
 
@@ -34,6 +34,13 @@ class CProgressDlg : public Dialog {
 
   // Creates the hidden window from the dialog template templateId, owned by parent.
   virtual bool Create(UINT templateId, Window* parent);
+
+  // Moves the bar to position (0..100) and paints it at once: the agent's loop is blocked
+  // while it writes, so no paint message would come.
+  void SetProgress(int position) { m_marker.SetPos(position); }
+  int Progress() const { return m_marker.m_nPos; }
+  // The bar's own window, which paints on every move.
+  HWND BarWindow() const { return m_marker.Handle(); }
 
   bool PreTranslateMessage(const Msg& msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -34,7 +34,7 @@ TEST_F(HidAppTest, StartCreatesTheHiddenMainWindowAndWhatTheAgentNeeds) {
   EXPECT_EQ(Agent().SyncMessage(), desktop_.Windows().RegisterMessage(protocol::kSyncMessageName));
   EXPECT_TRUE(desktop_.Registry().KeyExists(HkeyCurrentUser(), u"Control Panel\\Mouse"));
   EXPECT_NE(Agent().MouseKey().Key(), nullptr);
-  EXPECT_EQ(Agent().Driver().m_hMainWnd.load(), main);
+  EXPECT_EQ(Agent().Driver().Owner(), main);
   for (int mode = 0; mode < profiles::MODE_COUNT; ++mode) {
     EXPECT_TRUE(desktop_.Files().Exists(profiles::ProfileFilePath(ProfileName(mode)))) << mode;
   }
@@ -69,7 +69,7 @@ TEST_F(HidAppTest, ASecondAgentEndsWithoutAWindowAndLeavesTheFirstAlone) {
   }
   EXPECT_EQ(AgentWindows(), 1u);
   EXPECT_EQ(MutexCount(), 1);
-  EXPECT_EQ(Agent().Driver().m_bLinkOpen, 1);
+  EXPECT_TRUE(Agent().Driver().IsLinkOpen());
   EXPECT_EQ(LaunchesOf(AgentFolderFile(u"trayicon.exe")).size(), 1u);
 }
 

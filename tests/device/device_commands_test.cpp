@@ -144,14 +144,14 @@ TEST_F(DeviceCommandTest, SetDeviceModeOnAClosedLinkNeitherOpensNorSends) {
   EXPECT_EQ(driver_.SetDeviceMode(2), kCommandFailed);
   EXPECT_FALSE(keyboard_.Monitoring());
   EXPECT_TRUE(keyboard_.Transfers().empty());
-  EXPECT_EQ(driver_.m_bLinkOpen, 0);
+  EXPECT_FALSE(driver_.IsLinkOpen());
 }
 
 TEST_F(DeviceCommandTest, OtherCommandsOpenAClosedLinkFirst) {
   keyboard_.Plug();
   EXPECT_EQ(driver_.SetKeyMode(0), kCommandOk);
-  EXPECT_EQ(driver_.m_bLinkOpen, 1);
-  EXPECT_EQ(driver_.m_DeviceList.size(), 5u);
+  EXPECT_TRUE(driver_.IsLinkOpen());
+  EXPECT_EQ(driver_.Collections().size(), 5u);
   ASSERT_EQ(keyboard_.Writes().size(), 1u);
   EXPECT_EQ(keyboard_.Writes()[0].deviceId, keyboard_.DeviceId(2));
 }
@@ -300,13 +300,15 @@ TEST_F(ChunkedWriteTest, KeyMacroGoesInFortyOneChunksTheLastPaddedWithZeros) {
 }
 
 TEST_F(ChunkedWriteTest, ModeZeroSendsNothingButOpensTheLink) {
-  driver_.m_bLinkOpen = 0;
+  keyboard_.Unplug();  // the last collection leaving closes the link
+  desktop_.RunUntilIdle();
+  ASSERT_FALSE(driver_.IsLinkOpen());
   keyboard_.StopMonitor();
   EXPECT_EQ(driver_.WriteKeyMatrix(0, TestMatrix()), kCommandOk);
   EXPECT_EQ(driver_.WriteKeyMacro(0, TestMacro(), 1), kCommandOk);
   EXPECT_TRUE(keyboard_.Writes().empty());
   EXPECT_TRUE(keyboard_.Monitoring());
-  EXPECT_EQ(driver_.m_bLinkOpen, 1);
+  EXPECT_TRUE(driver_.IsLinkOpen());
 }
 
 TEST_F(ChunkedWriteTest, ALostChunkFailsTheWriteButTheRunGoesOn) {

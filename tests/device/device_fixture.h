@@ -31,7 +31,7 @@ class DeviceTest : public ::testing::Test {
  protected:
   DeviceTest() {
     main_.Open(protocol::kAgentTitle);
-    driver_.m_hMainWnd = main_.Handle();
+    driver_.SetOwner(main_.Handle());
   }
 
   // Plugs the keyboard in, opens the link and forgets what that took.

@@ -30,7 +30,7 @@ class UsbDriverTest : public DeviceTest {
 
   std::vector<WORD> ListedUsages() const {
     std::vector<WORD> out;
-    for (const _DEVICE_STATE& s : driver_.m_DeviceList)
+    for (const _DEVICE_STATE& s : driver_.Collections())
       out.push_back(s.usage);
     return out;
   }
@@ -44,9 +44,9 @@ TEST_F(UsbDriverTest, OwnsAnInvisibleOnePixelPopupAndStartsClosed) {
   EXPECT_EQ(windows.GetWindowRect(driver_.Handle()), (RECT{1, 1, 2, 2}));
   EXPECT_EQ(windows.GetText(driver_.Handle()), u"");
   EXPECT_EQ(windows.GetParent(driver_.Handle()), nullptr);
-  EXPECT_EQ(driver_.m_nCommandDelay, 20u);
-  EXPECT_EQ(driver_.m_bLinkOpen, 0);
-  EXPECT_TRUE(driver_.m_DeviceList.empty());
+  EXPECT_EQ(driver_.CommandDelay(), 20u);
+  EXPECT_FALSE(driver_.IsLinkOpen());
+  EXPECT_TRUE(driver_.Collections().empty());
 }
 
 TEST_F(UsbDriverTest, FilterNamesTheFiveVendorCollectionsInUsageOrder) {
@@ -66,18 +66,18 @@ TEST_F(UsbDriverTest, ArrivingKeyboardListsFiveCollectionsBeforeTheFirstPlugIsHa
   std::vector<std::size_t> listedWhenHandled;
   main_.SetHandler([&](UINT message, WPARAM, LPARAM, bool*) -> LRESULT {
     if (message == protocol::WM_DEVICE_PLUG)
-      listedWhenHandled.push_back(driver_.m_DeviceList.size());
+      listedWhenHandled.push_back(driver_.Collections().size());
     return 0;
   });
   ASSERT_TRUE(driver_.OpenLink());
-  EXPECT_TRUE(driver_.m_DeviceList.empty());
+  EXPECT_TRUE(driver_.Collections().empty());
   keyboard_.Plug();
   desktop_.RunUntilIdle();
 
   EXPECT_EQ(ListedUsages(), (std::vector<WORD>{1, 2, 3, 4, 5}));
   EXPECT_EQ(Received(protocol::WM_DEVICE_PLUG), kFiveArrivals);
   EXPECT_EQ(listedWhenHandled, std::vector<std::size_t>(5, 5));
-  EXPECT_EQ(driver_.m_bLinkOpen, 1);
+  EXPECT_TRUE(driver_.IsLinkOpen());
   for (WORD usage = 1; usage <= 5; ++usage) {
     EXPECT_EQ(driver_.FindDeviceId(usage), keyboard_.DeviceId(usage));
   }
@@ -89,7 +89,7 @@ TEST_F(UsbDriverTest, ArrivingKeyboardListsFiveCollectionsBeforeTheFirstPlugIsHa
 
 TEST_F(UsbDriverTest, OpeningWhilePluggedReportsThePresentCollections) {
   keyboard_.Plug();  // nobody is watching yet
-  EXPECT_TRUE(driver_.m_DeviceList.empty());
+  EXPECT_TRUE(driver_.Collections().empty());
   ASSERT_TRUE(driver_.OpenLink());
   desktop_.RunUntilIdle();
   EXPECT_EQ(ListedUsages(), (std::vector<WORD>{1, 2, 3, 4, 5}));
@@ -116,8 +116,8 @@ TEST_F(UsbDriverTest, LastCollectionLeavingClosesTheLinkAndPostsOnce) {
 
   keyboard_.Unplug();
   desktop_.RunUntilIdle();
-  EXPECT_TRUE(driver_.m_DeviceList.empty());
-  EXPECT_EQ(driver_.m_bLinkOpen, 0);
+  EXPECT_TRUE(driver_.Collections().empty());
+  EXPECT_FALSE(driver_.IsLinkOpen());
   EXPECT_EQ(Received(protocol::WM_DEVICE_PLUG), (PlugMessages{{0, 0}}));
   EXPECT_EQ(DebugLines().back(), "MONITORCLOSE:dwDeviceID=4b15,usage:0x5,uagePage:0xff00");
 
@@ -126,11 +126,11 @@ TEST_F(UsbDriverTest, LastCollectionLeavingClosesTheLinkAndPostsOnce) {
   keyboard_.Plug();
   desktop_.RunUntilIdle();
   EXPECT_EQ(Received(protocol::WM_DEVICE_PLUG), kFiveArrivals);
-  EXPECT_EQ(driver_.m_bLinkOpen, 1);
+  EXPECT_TRUE(driver_.IsLinkOpen());
 }
 
 TEST_F(UsbDriverTest, CloseWithAnEmptyListAlwaysReportsTheKeyboardGone) {
-  ASSERT_EQ(driver_.m_bLinkOpen, 0);
+  ASSERT_FALSE(driver_.IsLinkOpen());
   Notify(MONITORCLOSE, 0x4B12, 2);
   Notify(MONITORCLOSE, 0x4B12, 2);
   desktop_.RunUntilIdle();
@@ -149,14 +149,14 @@ TEST_F(UsbDriverTest, CloseMatchesTheLowSixteenBitsOfTheIdOnly) {
 
 TEST_F(UsbDriverTest, IgnoresOtherNotifications) {
   PlugAndOpen();
-  const std::vector<_DEVICE_STATE> before = driver_.m_DeviceList;
+  const std::vector<_DEVICE_STATE> before = driver_.Collections();
   Notify(MONITOROPEN, 0x1111, 6, kVendorUsagePage, /*wParam=*/0);
   Notify(MONITORCLOSE, keyboard_.DeviceId(2), 2, kVendorUsagePage, /*wParam=*/2);
   Notify(/*event=*/2, keyboard_.DeviceId(2), 2);
   desktop_.Windows().Send(driver_.Handle(), protocol::WM_HID_NOTIFY, 1, 0);  // no record
   desktop_.RunUntilIdle();
-  ASSERT_EQ(driver_.m_DeviceList.size(), before.size());
-  EXPECT_EQ(std::memcmp(driver_.m_DeviceList.data(), before.data(),
+  ASSERT_EQ(driver_.Collections().size(), before.size());
+  EXPECT_EQ(std::memcmp(driver_.Collections().data(), before.data(),
                         before.size() * sizeof(_DEVICE_STATE)),
             0);
   EXPECT_TRUE(main_.Received().empty());
@@ -192,7 +192,7 @@ class ForeignNotificationTest : public UsbDriverTest,
 
 TEST_P(ForeignNotificationTest, PointersOutsideOurMemoryAndRecordsNoFilterMakesAreIgnored) {
   PlugAndOpen();
-  const std::vector<_DEVICE_STATE> before = driver_.m_DeviceList;
+  const std::vector<_DEVICE_STATE> before = driver_.Collections();
   // Numbers that point nowhere readable: unmapped low pages, the top of the address space, a
   // record that would run off the end of a mapping.
   for (LPARAM junk : {LPARAM{0x10}, LPARAM{0x1234}, LPARAM{-1}, LPARAM{-16}})
@@ -203,8 +203,8 @@ TEST_P(ForeignNotificationTest, PointersOutsideOurMemoryAndRecordsNoFilterMakesA
         Record(MONITOROPEN, 6), Record(0xFFFFFFFF, 1)}) {
     Deliver(reinterpret_cast<LPARAM>(&odd));
   }
-  EXPECT_EQ(driver_.m_DeviceList.size(), before.size());
-  EXPECT_EQ(driver_.m_bLinkOpen, 1);
+  EXPECT_EQ(driver_.Collections().size(), before.size());
+  EXPECT_TRUE(driver_.IsLinkOpen());
   EXPECT_TRUE(main_.Received().empty());
   EXPECT_TRUE(DebugLines().empty());
 }
@@ -235,8 +235,8 @@ TEST_F(UsbDriverTest, ALibraryThatPostsItsNotificationsBringsTheKeyboardIn) {
   EXPECT_EQ(Received(protocol::WM_DEVICE_PLUG), kFiveArrivals);
   keyboard_.Unplug();
   desktop_.RunUntilIdle();
-  EXPECT_TRUE(driver_.m_DeviceList.empty());
-  EXPECT_EQ(driver_.m_bLinkOpen, 0);
+  EXPECT_TRUE(driver_.Collections().empty());
+  EXPECT_FALSE(driver_.IsLinkOpen());
   EXPECT_EQ(Received(protocol::WM_DEVICE_PLUG).back(), (std::pair<WPARAM, LPARAM>{0, 0}));
 }
 
@@ -251,7 +251,7 @@ TEST_F(UsbDriverTest, FindDeviceIdFallsBackToTheLastRecord) {
 }
 
 TEST_F(UsbDriverTest, WithoutAMainWindowTheListIsKeptButNothingIsPosted) {
-  driver_.m_hMainWnd = nullptr;
+  driver_.SetOwner(nullptr);
   ASSERT_TRUE(driver_.OpenLink());
   keyboard_.Plug();
   keyboard_.Unplug();
@@ -264,8 +264,8 @@ TEST_F(UsbDriverTest, FailedStartLeavesTheLinkClosed) {
   keyboard_.FailStartMonitor(true);
   keyboard_.Plug();
   EXPECT_FALSE(driver_.OpenLink());
-  EXPECT_EQ(driver_.m_bLinkOpen, 0);
-  EXPECT_TRUE(driver_.m_DeviceList.empty());
+  EXPECT_FALSE(driver_.IsLinkOpen());
+  EXPECT_TRUE(driver_.Collections().empty());
 }
 
 // --- Input reports through the link ---
@@ -310,7 +310,7 @@ TEST_F(InputReportTest, NoticesGoToTheirOwnWindows) {
 
 TEST_F(InputReportTest, MissingReceiversAreSkipped) {
   inner_.DestroyWindowObject();
-  driver_.m_hMainWnd = nullptr;
+  driver_.SetOwner(nullptr);
   Send({0x08, 0xFE, 0x06, 0x00, 0, 0, 0, 0, 0});     // no configuration program: nothing at all
   Send({0x08, 0x02, 0x01, 0x01, 0x05, 0, 0, 0, 0});  // two events, no main window
   Send({0x08, 0x00, 0x07, 0x00, 0x03, 0xD6, 0x00, 0x00, 0x00});  // "Kestrix_Hid" still there
@@ -339,7 +339,7 @@ TEST_F(InputReportTest, TraceShowsTheReportAddressAndPadsShortReports) {
 
 TEST_F(InputReportTest, NoReportReachesALinkThatIsGone) {
   auto link = std::make_unique<CUSBDriver>();  // takes over the report callback
-  link->m_hMainWnd = main_.Handle();
+  link->SetOwner(main_.Handle());
   ASSERT_TRUE(link->OpenLink());
   desktop_.RunUntilIdle();
   main_.ClearReceived();

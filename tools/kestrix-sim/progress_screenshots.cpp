@@ -13,13 +13,13 @@ ProgressScreenshots::ProgressScreenshots(sim::Desktop& desktop, std::filesystem:
 void ProgressScreenshots::AfterMessage(const Msg& msg, const ui::CProgressDlg* dialog) {
   if (folder_.empty() || dialog == nullptr || msg.message != WM_PAINT) return;
   // The bar paints itself at once on every move, while the agent's loop is blocked.
-  if (msg.hwnd != dialog->m_marker.Handle()) return;
+  if (msg.hwnd != dialog->BarWindow()) return;
   if (dialog->Handle() != current_) {
     current_ = dialog->Handle();
     ++windowNumber_;
     shownPositions_.clear();
   }
-  const int position = dialog->m_marker.m_nPos;
+  const int position = dialog->Progress();
   if (!shownPositions_.insert(position).second) return;
 
   char name[40];

@@ -71,10 +71,10 @@ int RenderProgress(const std::vector<std::string>& args) {
   windows.SetWindowPos(dlg.Handle(), HwndTopmost(), (screenWidth - dlg.m_nWidth) / 2,
                        (screenHeight - dlg.m_nHeight) / 2, 0, 0, SWP_NOSIZE);
   windows.SetText(dlg.Handle(), ui::CProgressDlg::kShownTitle);
-  dlg.m_marker.SetPos(0);
+  dlg.SetProgress(0);
   windows.Show(dlg.Handle(), SW_SHOW);
   desktop.RunUntilIdle();
-  dlg.m_marker.SetPos(pos);
+  dlg.SetProgress(pos);
   desktop.RunUntilIdle();
 
   if (!desktop.Graphics().Screenshot(dlg.Handle(), out)) {

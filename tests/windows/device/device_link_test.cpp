@@ -46,7 +46,7 @@ class DeviceLinkTest : public ::testing::Test {
     spec.title = u"Kestrix_Hid_Test";
     spec.style = WS_POPUP;
     ASSERT_TRUE(main_.CreateWindowObject(spec));
-    driver_.m_hMainWnd = main_.Handle();
+    driver_.SetOwner(main_.Handle());
     ASSERT_TRUE(driver_.OpenLink());
     keyboard_ = os::Windows().Find(u"", tk::kControlTitle);
     ASSERT_NE(keyboard_, nullptr);
@@ -69,7 +69,7 @@ TEST_F(DeviceLinkTest, AllCollectionsOfAnArrivalAreListedBeforeTheFirstPlugIsHan
   std::vector<std::pair<std::size_t, WORD>> seen;  // list size and usage-2 id at each plug
   main_.answer = [&](UINT message, WPARAM, LPARAM) -> LRESULT {
     if (message == protocol::WM_DEVICE_PLUG) {
-      seen.emplace_back(driver_.m_DeviceList.size(), driver_.FindDeviceId(device::kCommandUsage));
+      seen.emplace_back(driver_.Collections().size(), driver_.FindDeviceId(device::kCommandUsage));
     }
     return 1;
   };
@@ -80,24 +80,24 @@ TEST_F(DeviceLinkTest, AllCollectionsOfAnArrivalAreListedBeforeTheFirstPlugIsHan
     EXPECT_EQ(id, tk::DeviceIdOf(2));
   }
   EXPECT_EQ(main_.received.front().lParam, 1);  // a collection was added
-  EXPECT_TRUE(driver_.m_bLinkOpen);
+  EXPECT_TRUE(driver_.IsLinkOpen());
 
   ASSERT_EQ(os::Windows().Send(keyboard_, tk::kUnplug, 0, 0), 1);
   ASSERT_TRUE(PumpUntil([&] { return main_.Count(protocol::WM_DEVICE_PLUG) == 6; }, 5000));
   EXPECT_EQ(main_.received.back().lParam, 0);  // the keyboard is gone, once
   PumpFor(100);
   EXPECT_EQ(main_.Count(protocol::WM_DEVICE_PLUG), 6u);
-  EXPECT_FALSE(driver_.m_bLinkOpen);
+  EXPECT_FALSE(driver_.IsLinkOpen());
 }
 
 TEST_F(DeviceLinkTest, ALibraryThatPostsItsNotificationsBringsTheKeyboardIn) {
   ASSERT_EQ(os::Windows().Send(keyboard_, tk::kPostNotifications, 1, 0), 1);
   Plug();
-  EXPECT_EQ(driver_.m_DeviceList.size(), 5u);
+  EXPECT_EQ(driver_.Collections().size(), 5u);
   EXPECT_EQ(driver_.FindDeviceId(device::kCommandUsage), tk::DeviceIdOf(2));
   ASSERT_EQ(os::Windows().Send(keyboard_, tk::kUnplug, 0, 0), 1);
   ASSERT_TRUE(PumpUntil([&] { return main_.Count(protocol::WM_DEVICE_PLUG) == 6; }, 5000));
-  EXPECT_TRUE(driver_.m_DeviceList.empty());
+  EXPECT_TRUE(driver_.Collections().empty());
   EXPECT_EQ(os::Windows().Send(keyboard_, tk::kPostNotifications, 0, 0), 1);
 }
 
@@ -118,7 +118,7 @@ TEST_F(DeviceLinkTest, NotificationsWithoutARecordOfOursFromAnotherThreadAreIgno
   EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
   other.join();
   PumpFor(100);
-  EXPECT_EQ(driver_.m_DeviceList.size(), 5u);
+  EXPECT_EQ(driver_.Collections().size(), 5u);
   EXPECT_EQ(main_.Count(protocol::WM_DEVICE_PLUG), 5u);
 }
 
