@@ -8,9 +8,11 @@
 #include "platform/platform.h"
 #include "platform/window_system.h"
 #include "profiles/fixed_text.h"
+#include "profiles/key_functions.h"
+#include "profiles/lighting_codes.h"
 #include "profiles/profile_file.h"
 #include "protocol/messages.h"
-#include "protocol/windows.h"
+#include "protocol/peer_windows.h"
 
 namespace kx::core {
 
@@ -24,18 +26,6 @@ using device::kEventModeSelected;
 constexpr BYTE kEventModeKey = 254;
 // The qualifier of event 254 that carries a mode plus one.
 constexpr BYTE kModeKeyQualifier = 4;
-constexpr BYTE kHighestEffect = 9;
-constexpr BYTE kHighestEffectOption = 1;
-constexpr BYTE kHighestEffectLevelReport = 4;  // the level minus one
-
-// Function codes the key events act on.
-constexpr std::int32_t kFirstModeFunction = 257;
-constexpr std::int32_t kLastModeFunction = 260;
-constexpr std::int32_t kFirstHoldingFunction = 323;  // and every function code above it
-
-bool InRange(std::int32_t f, std::int32_t first, std::int32_t last) {
-  return f >= first && f <= last;
-}
 
 }  // namespace
 
@@ -48,17 +38,17 @@ LRESULT CHidWnd::OnDeviceEvent(WPARAM wParam, LPARAM lParam) {
 
   switch (event) {
     case kEventEffect:
-      if (value > kHighestEffect) return 1;
+      if (value > profiles::kHighestReportedEffect) return 1;
       NotifyConfigWindow(WM_LIGHT_EFFECT_CHANGED, settings.Profile, value);
       SaveLightingChange([&](profiles::LIGHT_INFO& light) { light.Effect = value; });
       return 1;
     case kEventEffectOption:
-      if (value > kHighestEffectOption) return 1;
+      if (value > profiles::kHighestReportedEffectOption) return 1;
       NotifyConfigWindow(WM_LIGHT_OPTION_CHANGED, settings.Profile, value);
       SaveLightingChange([&](profiles::LIGHT_INFO& light) { light.EffectOption = value; });
       return 1;
     case kEventEffectLevel:
-      if (value > kHighestEffectLevelReport) return 1;
+      if (value > profiles::kHighestReportedLevel) return 1;
       NotifyConfigWindow(WM_LIGHT_LEVEL_CHANGED, settings.Profile, value + 1);
       SaveLightingChange(
           [&](profiles::LIGHT_INFO& light) { light.EffectLevel = static_cast<BYTE>(value + 1); });
@@ -84,9 +74,9 @@ LRESULT CHidWnd::OnDeviceEvent(WPARAM wParam, LPARAM lParam) {
   if (f == 0) {
     DispatchKeyFunction(event % device::kMatrixColumns == 0 ? kGKeyGroup : kMainKeyGroup, event,
                         pressed);
-  } else if (f == kFunctionGuardedLaunch) {
+  } else if (f == profiles::kFunctionGuardedLaunch) {
     DispatchKeyFunction(kMainKeyGroup, event, pressed);
-  } else if (f >= kFirstHoldingFunction) {
+  } else if (f >= profiles::kFirstHoldingFunction) {
     BYTE mode = settings.Profile;
     const bool answered = m_usbDriver.GetDeviceMode(&mode) == device::kCommandOk;
     if (m_nHeldFunction != 0) {
@@ -97,7 +87,7 @@ LRESULT CHidWnd::OnDeviceEvent(WPARAM wParam, LPARAM lParam) {
       DispatchKeyFunction(kMainKeyGroup, event, pressed);
     }
     if (answered) ApplyProfile(mode, false);
-  } else if (InRange(f, kFirstModeFunction, kLastModeFunction) && pressed) {
+  } else if (profiles::kModeFunctions.Holds(f) && pressed) {
     FollowKeyboardMode();
   }
   return 1;
@@ -111,6 +101,7 @@ void CHidWnd::DispatchKeyFunction(int group, UINT code, bool pressed) {
   const std::int32_t f =
       group == kMainKeyGroup ? current.Keys[index].Function : current.GKeys[index].Function;
 
+  using namespace profiles;
   if (f == kFunctionLaunch) {
     if (pressed) os::Windows().Post(Handle(), WM_LAUNCH_KEY_PROGRAM, group, index);
   } else if (f == kFunctionGuardedLaunch) {
@@ -120,21 +111,21 @@ void CHidWnd::DispatchKeyFunction(int group, UINT code, bool pressed) {
       os::Windows().SetTimer(Handle(), TIMER_LAUNCH_GUARD, kLaunchGuardMs);
       os::Windows().Post(Handle(), WM_LAUNCH_KEY_PROGRAM, group, index);
     }
-  } else if (InRange(f, 257, 259)) {
+  } else if (kModeKeyFunctions.Holds(f)) {
     if (pressed) FollowKeyboardMode();
-  } else if (InRange(f, 263, 268)) {
-    if (pressed) Broadcast(SYNC_INDEX, f - 263);
-  } else if (InRange(f, 289, 291)) {
-    Broadcast(SYNC_LEVEL, pressed ? f - 289 : -1);
-  } else if (InRange(f, 353, 355)) {
+  } else if (kIndexFunctions.Holds(f)) {
+    if (pressed) Broadcast(SYNC_INDEX, f - kIndexFunctions.first);
+  } else if (kLevelFunctions.Holds(f)) {
+    Broadcast(SYNC_LEVEL, pressed ? f - kLevelFunctions.first : -1);
+  } else if (kLatchedLevelFunctions.Holds(f)) {
     // Latched on press and release alike, until the next holding key event lets it go.
     m_nHeldFunction = f;
-    Broadcast(SYNC_LEVEL, f - 353);
-  } else if (f == 400) {
+    Broadcast(SYNC_LEVEL, f - kLatchedLevelFunctions.first);
+  } else if (f == kFunctionState) {
     Broadcast(SYNC_STATE, pressed ? 1 : 0);
-  } else if (InRange(f, 401, 407)) {
+  } else if (kSelectFunctions.Holds(f)) {
     if (pressed) {
-      LPARAM selection = f - 401;
+      LPARAM selection = f - kSelectFunctions.first;
       if (f == 405) selection = 5;
       if (f == 406) selection = 4;
       Broadcast(SYNC_SELECT, selection);

@@ -10,7 +10,7 @@
 #include "platform/window_system.h"
 #include "profiles/settings_file.h"
 #include "protocol/messages.h"
-#include "protocol/windows.h"
+#include "protocol/peer_windows.h"
 
 namespace kx::core {
 

@@ -8,7 +8,7 @@
 #include "platform/window_system.h"
 #include "profiles/defaults.h"
 #include "protocol/messages.h"
-#include "protocol/windows.h"
+#include "protocol/peer_windows.h"
 #include "ui/progress_dlg.h"
 
 namespace kx::core {

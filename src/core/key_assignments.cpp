@@ -1,6 +1,7 @@
 #include "core/key_assignments.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/key_tables.h"
 
@@ -16,23 +17,19 @@ constexpr BYTE kFunction466Cell = 0xE8;
 BYTE MatrixCellForKey(const profiles::BUTTON_INFO& key, BYTE defaultCode) {
   if (key.Kind == profiles::KIND_DISABLED) return 0;
   if (key.Kind != profiles::KIND_FUNCTION) return defaultCode;
+  using namespace profiles;
   const std::int32_t f = key.Function;
   BYTE code = KeyboardCodeOfFunction(f);
   if (code == 0 && f == kFunctionSingleKey) code = SingleKeyUsage(key);
   if (code != 0) return code;
   if (IsMacroFunction(f)) return kMacroCell;
-  switch (f) {
-    case 466:
-      return kFunction466Cell;
-    case 481:
-    case 483:
-    case 484:
-      return kMacroCell;
-    case 467:
-      return 0;
-    default:
-      return defaultCode;
+  if (f == kFunctionMarked466) return kFunction466Cell;
+  if (std::find(std::begin(kFunctionsLikeMacros), std::end(kFunctionsLikeMacros), f) !=
+      std::end(kFunctionsLikeMacros)) {
+    return kMacroCell;
   }
+  if (f == kFunctionBlank467) return 0;
+  return defaultCode;
 }
 
 device::KEY_MACRO MacroOfKey(const profiles::BUTTON_INFO& key) {

@@ -34,8 +34,8 @@ void StartTrayProgram() {
   // Without the agent's own folder there is no tray program to name.
   if (slash == std::u16string::npos) return;
   folder.resize(slash);
-  os::Shell().Execute(u"open", folder + u"\\" + std::u16string(kTrayProgramFile), u"", u"",
-                      SW_SHOW);
+  os::Shell().Execute(u"open", folder + u"\\" + std::u16string(protocol::kTrayProgramFile), u"",
+                      u"", SW_SHOW);
 }
 
 int ResolveShortcut(std::u16string_view path, std::u16string& target) {

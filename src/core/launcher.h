@@ -8,7 +8,6 @@
 
 namespace kx::core {
 
-inline constexpr std::u16string_view kTrayProgramFile = u"trayicon.exe";
 // The 32-bit program folder's marker, dropped from a shortcut's target that does not exist.
 inline constexpr std::u16string_view kX86FolderMarker = u" (x86)";
 inline constexpr std::uint32_t kAfterLaunchPauseMs = 5;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/hid_wnd.h"
-#include "core/osd_request.h"
+#include "core/osd_text.h"
 #include "core/paths.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -30,13 +30,13 @@ bool ShowOsd(std::u16string_view text, COLORREF colour) {
   const std::u16string folder = ModuleFolder();
   for (int attempt = 0; osd == nullptr && !folder.empty() && attempt < kOsdStartAttempts;
        ++attempt) {
-    const std::u16string program = folder + std::u16string(kOsdProgramFile);
+    const std::u16string program = folder + std::u16string(protocol::kOsdProgramFile);
     os::Shell().Execute(u"", program, u"", u"", SW_SHOWNORMAL);
     os::Clock().Sleep(kOsdStartWaitMs);
     osd = FindOsdWindow();
   }
   if (osd == nullptr) return false;
-  const OsdRequest record = BuildOsdRequest(text, colour);
+  const protocol::OsdRecordBytes record = BuildOsdRequest(text, colour);
   COPYDATASTRUCT copyData;
   copyData.dwData = 0;
   copyData.cbData = static_cast<DWORD>(record.size());

@@ -9,7 +9,6 @@
 
 namespace kx::core {
 
-inline constexpr std::u16string_view kOsdProgramFile = u"OSD.exe";
 inline constexpr int kOsdStartAttempts = 5;
 inline constexpr std::uint32_t kOsdStartWaitMs = 500;
 

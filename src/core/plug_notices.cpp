@@ -8,7 +8,7 @@
 #include "platform/registry.h"
 #include "platform/window_system.h"
 #include "protocol/messages.h"
-#include "protocol/windows.h"
+#include "protocol/peer_windows.h"
 
 namespace kx::core {
 

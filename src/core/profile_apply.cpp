@@ -6,7 +6,7 @@
 #include "profiles/profile_file.h"
 #include "profiles/settings_file.h"
 #include "protocol/messages.h"
-#include "protocol/windows.h"
+#include "protocol/peer_windows.h"
 
 namespace kx::core {
 

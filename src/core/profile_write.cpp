@@ -10,8 +10,10 @@
 #include "platform/platform.h"
 #include "platform/system_settings.h"
 #include "platform/window_system.h"
+#include "profiles/key_functions.h"
+#include "profiles/lighting_codes.h"
 #include "protocol/messages.h"
-#include "protocol/windows.h"
+#include "protocol/peer_windows.h"
 #include "ui/progress_dlg.h"
 #include "ui/resources.h"
 
@@ -25,8 +27,6 @@ constexpr std::uint32_t kAfterMacroMs = 100;
 constexpr std::uint32_t kAfterKeyAssignmentsMs = 200;
 
 // Lighting effects with data of their own: one colour, or the per-key colours of layout 0.
-constexpr BYTE kEffectSingleColour = 4;
-constexpr BYTE kEffectPerKeyColours = 10;
 
 }  // namespace
 
@@ -78,10 +78,10 @@ LRESULT CHidWnd::OnLightSync(WPARAM wParam) {
   m_usbDriver.SetLightEffect(mode, effect);
   os::Clock().Sleep(kAfterLightEffectMs);
   SetProgress(80);
-  if (effect == kEffectSingleColour) {
+  if (effect == profiles::kEffectSingleColour) {
     m_usbDriver.SetLightColor(current.LightInfo.Color, mode);
     os::Clock().Sleep(kAfterLightColourMs);
-  } else if (effect == kEffectPerKeyColours) {
+  } else if (effect == profiles::kEffectPerKeyColours) {
     PushKeyColours(mode, current);
   }
   SetProgress(100);
@@ -123,7 +123,7 @@ void CHidWnd::PushKeyAssignments(BYTE mode, const profiles::PROFILE_DATA& data) 
   SetProgress(20);
   auto pushMacros = [&](const auto& keys, auto matrixCodeOf) {
     for (std::size_t i = 0; i < std::size(keys); ++i) {
-      if (!IsMacroFunction(keys[i].Function)) continue;
+      if (!profiles::IsMacroFunction(keys[i].Function)) continue;
       m_usbDriver.WriteKeyMacro(mode, MacroOfKey(keys[i]), matrixCodeOf(i));
       os::Clock().Sleep(kAfterMacroMs);
     }

@@ -12,7 +12,7 @@
 #include "platform/processes.h"
 #include "platform/window_system.h"
 #include "protocol/messages.h"
-#include "protocol/windows.h"
+#include "protocol/peer_windows.h"
 
 namespace kx::device {
 

@@ -49,16 +49,16 @@ std::vector<protocol::OsdRecord> OsdProgram::Shown() const {
 }
 
 Companions::Companions(sim::Desktop& desktop) : desktop_(desktop) {
-  desktop_.Shell().RegisterProgram(kOsdProgramFile, [this](DWORD processId) {
+  desktop_.Shell().RegisterProgram(protocol::kOsdProgramFile, [this](DWORD processId) {
     osdRuns_.push_back(std::make_unique<OsdProgram>(desktop_, processId));
   });
-  desktop_.Shell().RegisterProgram(kTrayProgramFile, [this](DWORD) { OpenTrayWindow(); });
+  desktop_.Shell().RegisterProgram(protocol::kTrayProgramFile, [this](DWORD) { OpenTrayWindow(); });
 }
 
 Companions::~Companions() {
   // The shell keeps the last program registered for a name: later starts open nothing.
-  desktop_.Shell().RegisterProgram(kOsdProgramFile, [](DWORD) {});
-  desktop_.Shell().RegisterProgram(kTrayProgramFile, [](DWORD) {});
+  desktop_.Shell().RegisterProgram(protocol::kOsdProgramFile, [](DWORD) {});
+  desktop_.Shell().RegisterProgram(protocol::kTrayProgramFile, [](DWORD) {});
 }
 
 void Companions::InstallProgramFile(std::u16string_view fileName) {
@@ -68,8 +68,8 @@ void Companions::InstallProgramFile(std::u16string_view fileName) {
 }
 
 void Companions::InstallProgramFiles() {
-  InstallProgramFile(kOsdProgramFile);
-  InstallProgramFile(kTrayProgramFile);
+  InstallProgramFile(protocol::kOsdProgramFile);
+  InstallProgramFile(protocol::kTrayProgramFile);
 }
 
 ConfigProgram& Companions::StartConfigProgram(bool withInnerWindow) {
@@ -87,8 +87,8 @@ RecordingWindow& Companions::OpenWindow(std::u16string_view title) {
 }
 
 void Companions::StartTrayProgram() {
-  const local::CreatingProcessScope creating(desktop_.Windows(),
-                                             desktop_.Processes().StartProcess(kTrayProgramFile));
+  const local::CreatingProcessScope creating(
+      desktop_.Windows(), desktop_.Processes().StartProcess(protocol::kTrayProgramFile));
   OpenTrayWindow();
 }
 

@@ -19,8 +19,6 @@
 
 namespace kx::harness {
 
-inline constexpr std::u16string_view kOsdProgramFile = u"OSD.exe";
-inline constexpr std::u16string_view kTrayProgramFile = u"trayicon.exe";
 inline constexpr std::u16string_view kConfigProgramFile = u"Kestrix.exe";
 
 // The configuration program: its main window and, inside it, the window the agent's notices

@@ -8,8 +8,6 @@
 
 namespace kx {
 
-inline constexpr UINT WM_HID_NOTIFY = 0x502;  // the library's notification to its window
-
 // Identity filter handed to the library: vendor, product and up to ten (usage, page) pairs.
 struct DEVICE_FILTER {
   struct Entry {
@@ -40,7 +38,8 @@ constexpr bool FilterSelects(const DEVICE_FILTER& filter, DWORD vendorId, DWORD 
 inline constexpr DWORD MONITORCLOSE = 0;
 inline constexpr DWORD MONITOROPEN = 1;
 
-// One collection that arrived (MONITOROPEN) or left (MONITORCLOSE); lParam of WM_HID_NOTIFY.
+// One collection that arrived (MONITOROPEN) or left (MONITORCLOSE); lParam of the library's
+// notification message (0x502).
 struct _DEVICE_STATE {
   DWORD event;
   DWORD dwDeviceID;  // only bits 0-15 are used

@@ -1,5 +1,7 @@
 #include "profiles/defaults.h"
 
+#include "profiles/lighting_codes.h"
+
 #include <array>
 #include <memory>
 #include <string>
@@ -28,13 +30,17 @@ bool HasName(const LIGHT_DATA& layout) {
   return layout.Name[0] != 0;
 }
 
+bool LevelOutOfRange(BYTE level) {
+  return level < kLowestEffectLevel || level > kHighestEffectLevel;
+}
+
 }  // namespace
 
 void RepairLightInfo(LIGHT_INFO& info) {
-  if (info.Effect > 10) info.Effect = 5;
-  if (info.EffectOption > 2) info.EffectOption = 1;
-  if (info.EffectLevel < 1 || info.EffectLevel > 5) info.EffectLevel = 5;
-  if (info.EffectParam > 5) info.EffectParam = 0;
+  if (info.Effect > kHighestStoredEffect) info.Effect = kRepairedEffect;
+  if (info.EffectOption > kHighestStoredEffectOption) info.EffectOption = kRepairedEffectOption;
+  if (LevelOutOfRange(info.EffectLevel)) info.EffectLevel = kHighestEffectLevel;
+  if (info.EffectParam > kHighestEffectParam) info.EffectParam = 0;
   if (info.Color > 0xFFFFFF) info.Color = 0xFFFFFF;
 }
 
@@ -62,10 +68,12 @@ void FactoryProfile(PROFILE_DATA& profile, bool factory, int mode) {
       ClearRecord(key);
   }
   LIGHT_INFO& info = profile.LightInfo;
-  if (factory || info.Effect > 10) info.Effect = lighting.Effect;
-  if (factory || info.EffectOption > 2) info.EffectOption = lighting.EffectOption;
-  if (factory || info.EffectLevel < 1 || info.EffectLevel > 5) info.EffectLevel = 5;
-  if (factory || info.EffectParam > 5) info.EffectParam = 0;
+  if (factory || info.Effect > kHighestStoredEffect) info.Effect = lighting.Effect;
+  if (factory || info.EffectOption > kHighestStoredEffectOption) {
+    info.EffectOption = lighting.EffectOption;
+  }
+  if (factory || LevelOutOfRange(info.EffectLevel)) info.EffectLevel = kHighestEffectLevel;
+  if (factory || info.EffectParam > kHighestEffectParam) info.EffectParam = 0;
   if (factory || info.Color > 0xFFFFFF) info.Color = lighting.Color;
   bool anyReset = false;
   for (int i = 0; i < LIGHT_DATA_COUNT; ++i) {

@@ -49,6 +49,9 @@ inline constexpr std::u16string_view kTrayTitle = u"Kestrix_TrayIcon";
 inline constexpr std::u16string_view kLoadingTitle = u"DLGLoading";
 inline constexpr std::u16string_view kOsdClass = u"On Screen Display";
 inline constexpr std::u16string_view kOsdTitle = u"Kestrix OSD";
+// The companion programs beside the agent, which it starts by these file names.
+inline constexpr std::u16string_view kOsdProgramFile = u"OSD.exe";
+inline constexpr std::u16string_view kTrayProgramFile = u"trayicon.exe";
 // The configuration program's dialogs that a device arrival or removal closes, in order.
 inline constexpr std::array<std::u16string_view, 4> kDialogsClosedOnPlug = {
     u"Launch_Program", u"BrenvoMacro", u"BRENVO_SingleKey_Dlg", u"ManageProfile"};

@@ -1,10 +1,11 @@
 // The record the agent sends the OSD program with WM_COPYDATA (identifier 0): the text to
 // show, four numbers the OSD program gives their meaning, the text colour and the font face.
 // 1044 bytes, little-endian, read and written by offset so the layout never depends on the
-// compiler. The agent builds it; the OSD programs (ours on Windows and the simulated one)
-// read it.
+// compiler. The agent encodes it; the OSD programs (ours on Windows and the simulated one)
+// read it. One record type for all of them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,10 @@ inline constexpr std::size_t kOsdParam5Offset = 528;  // the font height
 inline constexpr std::size_t kOsdFontOffset = 532;
 inline constexpr std::size_t kOsdFontBytes = 512;
 static_assert(kOsdFontOffset + kOsdFontBytes == kOsdRecordBytes);
+// The longest text a field holds: its terminator takes the last unit.
+inline constexpr std::size_t kOsdMaxTextChars = kOsdTextBytes / 2 - 1;
+
+using OsdRecordBytes = std::array<std::uint8_t, kOsdRecordBytes>;
 
 struct OsdRecord {
   std::u16string text;
@@ -35,8 +40,13 @@ struct OsdRecord {
   std::u16string fontFace;
 };
 
+// The record's bytes. A text or face longer than its field is cut to kOsdMaxTextChars, never
+// inside a surrogate pair; the bytes after a terminator are zero.
+OsdRecordBytes EncodeOsdRecord(const OsdRecord& record);
 // Nothing unless the record is exactly 1044 bytes. A text without a terminator in its field
 // is taken up to the field's end.
 std::optional<OsdRecord> ReadOsdRecord(std::span<const std::uint8_t> bytes);
+// A text cut to at most maxChars units, never leaving half of a surrogate pair at its end.
+std::u16string_view CutOsdText(std::u16string_view text, std::size_t maxChars);
 
 }  // namespace kx::protocol

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/key_tables.h"
-#include "core/osd_request.h"
+#include "core/osd_text.h"
 
 namespace kx::core {
 namespace {
@@ -37,20 +37,20 @@ TEST(KeyTablesTest, KeyboardCodeSearchKeepsTheLastRowFunctionSearchTheFirst) {
   EXPECT_EQ(KeyboardCodeOfFunction(465), 0);
 }
 
-std::u16string TextAt(const OsdRequest& record, std::size_t offset) {
+std::u16string TextAt(const protocol::OsdRecordBytes& record, std::size_t offset) {
   std::u16string text;
   for (std::size_t i = offset; record[i] != 0 || record[i + 1] != 0; i += 2)
     text.push_back(static_cast<char16_t>(record[i] | (record[i + 1] << 8)));
   return text;
 }
 
-std::uint32_t U32At(const OsdRequest& record, std::size_t offset) {
+std::uint32_t U32At(const protocol::OsdRecordBytes& record, std::size_t offset) {
   return record[offset] | (record[offset + 1] << 8) | (record[offset + 2] << 16) |
          (static_cast<std::uint32_t>(record[offset + 3]) << 24);
 }
 
 TEST(OsdRequestTest, FieldsSitAtTheirOffsets) {
-  const OsdRequest record = BuildOsdRequest(u"Profile 3", Rgb(255, 85, 0));
+  const protocol::OsdRecordBytes record = BuildOsdRequest(u"Profile 3", Rgb(255, 85, 0));
   static_assert(sizeof(record) == 1044);
   EXPECT_EQ(TextAt(record, 0), u"Profile 3");
   EXPECT_EQ(U32At(record, 512), 0u);

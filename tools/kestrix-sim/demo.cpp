@@ -15,6 +15,8 @@
 #include "platform/text_util.h"
 #include "profiles/fixed_text.h"
 #include "profiles/ini/ini_file.h"
+#include "profiles/key_functions.h"
+#include "profiles/lighting_codes.h"
 #include "profiles/profile_file.h"
 #include "profiles/records.h"
 #include "profiles/settings_file.h"
@@ -31,7 +33,6 @@ constexpr char16_t kGameWindow[] = u"Racer";
 constexpr std::uint64_t kPauseMs = 1000;      // between the steps, as a person would pause
 constexpr std::int32_t kMacroFunction = 600;  // codes 512..65535 are macros
 constexpr BYTE kWindowsKeyCell = 5 * 23 + 2;  // row 5, column 2: the left Windows key
-constexpr BYTE kEffectPerKeyColours = 10;
 
 std::vector<Event> MessagesTo(const Events& events, std::string_view title, UINT message) {
   std::vector<Event> out;
@@ -286,7 +287,7 @@ class Demo {
     EditProfile(2, [](profiles::PROFILE_DATA& p) {
       profiles::BUTTON_INFO& g1 = p.GKeys[0];
       g1.Kind = profiles::KIND_FUNCTION;
-      g1.Function = core::kFunctionLaunch;
+      g1.Function = profiles::kFunctionLaunch;
       profiles::SetFixedText(g1.ProgramPath, kGamePath);
     });
     EditProfile(3,
@@ -376,7 +377,8 @@ class Demo {
     say_.Say("You choose per-key colours (effect 10) for " + ProfileName(3) +
              " and press Apply: the configuration program saves the profile and posts "
              "WM_LIGHT_SYNC for mode 3.");
-    EditProfile(3, [](profiles::PROFILE_DATA& p) { p.LightInfo.Effect = kEffectPerKeyColours; });
+    EditProfile(
+        3, [](profiles::PROFILE_DATA& p) { p.LightInfo.Effect = profiles::kEffectPerKeyColours; });
     const std::size_t shotsBefore = session_.Screenshots().Taken().size();
     Mark();
     session_.PostToAgent(protocol::WM_LIGHT_SYNC, 3, 0);

@@ -45,13 +45,13 @@ std::vector<std::uint8_t> Record(std::u16string_view text, std::uint32_t display
 }
 
 TEST(OsdRecord, DecodesTheAgentsRecord) {
-  const std::optional<osd::OsdRequest> request =
+  const std::optional<protocol::OsdRecord> request =
       DecodeOsdRecord(0, Record(u"Profile 3", 1500, 0xFF));
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(request->text, u"Profile 3");
-  EXPECT_EQ(request->displayMs, 1500u);
-  EXPECT_EQ(request->colour, 0x0000FFu);
-  EXPECT_EQ(request->fontHeight, 40);
+  EXPECT_EQ(osd::DisplayMs(*request), 1500u);
+  EXPECT_EQ(osd::TextColour(*request), 0x0000FFu);
+  EXPECT_EQ(osd::FontHeight(*request), 40);
   EXPECT_EQ(request->fontFace, u"Arial");
 }
 
@@ -66,12 +66,12 @@ TEST(OsdRecord, RefusesOtherRecordsAndCutsUnterminatedFields) {
   full[254] = 0xD83D;
   full[255] = 0xDE00;
   std::vector<std::uint8_t> bytes = Record(full, 0, 0x01FFFFFF, std::u16string(256, u'f'));
-  const std::optional<osd::OsdRequest> request = DecodeOsdRecord(0, bytes);
+  const std::optional<protocol::OsdRecord> request = DecodeOsdRecord(0, bytes);
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(request->text, std::u16string(254, u'a'));
-  EXPECT_EQ(request->displayMs, 1500u);      // 0: the default time
-  EXPECT_EQ(request->colour, 0x00FFFFFFu);   // the top byte is no colour
-  EXPECT_EQ(request->fontFace.size(), 31u);  // the longest face name the system takes
+  EXPECT_EQ(osd::DisplayMs(*request), 1500u);         // 0: the default time
+  EXPECT_EQ(osd::TextColour(*request), 0x00FFFFFFu);  // the top byte is no colour
+  EXPECT_EQ(request->fontFace.size(), 31u);           // the longest face name the system takes
 }
 
 // A program beside this test, started as the agent starts it.

@@ -192,17 +192,17 @@ TEST(HidLibraryLoading, TheRealLibraryExportsOnlyByOrdinal) {
   auto stop = reinterpret_cast<StopFn>(
       reinterpret_cast<void*>(::GetProcAddress(real, MAKEINTRESOURCEA(3))));
   RecordingWindow window;
-  window.watch = {WM_HID_NOTIFY};
+  window.watch = {protocol::WM_HID_NOTIFY};
   WindowSpec spec;
   spec.title = u"Kx Hid Real";
   spec.style = WS_POPUP;
   ASSERT_TRUE(window.CreateWindowObject(spec));
-  EXPECT_EQ(start(nullptr, WM_HID_NOTIFY, 0), FALSE);
-  EXPECT_NE(start(reinterpret_cast<::HWND>(window.Handle()), WM_HID_NOTIFY, 0), FALSE);
+  EXPECT_EQ(start(nullptr, protocol::WM_HID_NOTIFY, 0), FALSE);
+  EXPECT_NE(start(reinterpret_cast<::HWND>(window.Handle()), protocol::WM_HID_NOTIFY, 0), FALSE);
   const BYTE report[8] = {0x0A, 0x03, 0x01};
   EXPECT_EQ(write(0x102, report, 8, 0), FALSE);
   PumpFor(100);
-  EXPECT_EQ(window.Count(WM_HID_NOTIFY), 0u);
+  EXPECT_EQ(window.Count(protocol::WM_HID_NOTIFY), 0u);
   stop(0);
   ::FreeLibrary(real);
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/key_assignments.h"
+#include "profiles/key_functions.h"
 
 namespace kx::picture {
 
@@ -51,12 +52,13 @@ std::string_view UsageLegend(BYTE usage) {
 std::string FunctionMark(const profiles::BUTTON_INFO& key) {
   if (key.Kind == profiles::KIND_DISABLED) return "OFF";
   if (key.Kind != profiles::KIND_FUNCTION) return {};
+  using namespace profiles;
   const std::int32_t f = key.Function;
-  if (core::IsMacroFunction(f)) return "MACRO";
-  if (f == core::kFunctionLaunch || f == core::kFunctionGuardedLaunch) return "RUN";
-  if (f >= 257 && f <= 262) return "MODE";
-  if ((f >= 289 && f <= 291) || (f >= 353 && f <= 355)) return "LEVEL";
-  if (f == core::kFunctionSingleKey) return "KEY";
+  if (IsMacroFunction(f)) return "MACRO";
+  if (f == kFunctionLaunch || f == kFunctionGuardedLaunch) return "RUN";
+  if (kKeyboardModeFunctions.Holds(f)) return "MODE";
+  if (kLevelFunctions.Holds(f) || kLatchedLevelFunctions.Holds(f)) return "LEVEL";
+  if (f == kFunctionSingleKey) return "KEY";
   if (f == 0) return {};
   return "F" + std::to_string(f);
 }

@@ -12,6 +12,8 @@
 #include "picture/key_legends.h"
 #include "platform/text_util.h"
 #include "profiles/fixed_text.h"
+#include "profiles/key_functions.h"
+#include "profiles/lighting_codes.h"
 
 namespace kx::picture {
 
@@ -59,7 +61,9 @@ Box CellBox(core::KeyPosition position) {
 std::string EffectNote(const profiles::PROFILE_DATA& profile, int layout) {
   const int effect = profile.LightInfo.Effect;
   std::string note = "lighting effect " + std::to_string(effect);
-  if (effect == 10 && layout == 0) return note + ": the keyboard shows these colours";
+  if (effect == profiles::kEffectPerKeyColours && layout == 0) {
+    return note + ": the keyboard shows these colours";
+  }
   if (layout != 0) return note + "; the keyboard is given layout 0's colours, not this layout's";
   return note + "; these colours show with effect 10 (per-key colours)";
 }
@@ -132,7 +136,7 @@ class Painter {
 
 // What a key prints: its default usage, or for a key that sends another key, that key.
 std::string LegendOf(const profiles::BUTTON_INFO& key, BYTE defaultUsage) {
-  if (key.Kind == profiles::KIND_FUNCTION && key.Function == core::kFunctionSingleKey) {
+  if (key.Kind == profiles::KIND_FUNCTION && key.Function == profiles::kFunctionSingleKey) {
     const std::string_view sent = UsageLegend(core::SingleKeyUsage(key));
     if (!sent.empty()) return std::string(sent);
   }

@@ -20,7 +20,7 @@ constexpr COLORREF kKeyColour = RGB(255, 0, 255);
 constexpr COLORREF kKeyColourAlternative = RGB(0, 0, 1);
 
 struct Display {
-  kx::osd::OsdRequest request;
+  kx::protocol::OsdRecord record;
   HFONT font = nullptr;
   bool shown = false;
 };
@@ -35,15 +35,15 @@ void Paint(HWND hwnd) {
   HDC dc = BeginPaint(hwnd, &ps);
   RECT client;
   GetClientRect(hwnd, &client);
-  const COLORREF key = KeyFor(g_display.request.colour);
+  const COLORREF key = KeyFor(kx::osd::TextColour(g_display.record));
   HBRUSH background = CreateSolidBrush(key);
   FillRect(dc, &client, background);
   DeleteObject(background);
   if (g_display.shown) {
     HGDIOBJ oldFont = SelectObject(dc, g_display.font);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, g_display.request.colour);
-    const std::wstring text(g_display.request.text.begin(), g_display.request.text.end());
+    SetTextColor(dc, kx::osd::TextColour(g_display.record));
+    const std::wstring text(g_display.record.text.begin(), g_display.record.text.end());
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldFont);
@@ -51,18 +51,18 @@ void Paint(HWND hwnd) {
   EndPaint(hwnd, &ps);
 }
 
-void Show(HWND hwnd, kx::osd::OsdRequest request) {
+void Show(HWND hwnd, kx::protocol::OsdRecord record) {
   if (g_display.font != nullptr) DeleteObject(g_display.font);
-  const std::wstring face(request.fontFace.begin(), request.fontFace.end());
+  const std::wstring face(record.fontFace.begin(), record.fontFace.end());
   g_display.font =
-      CreateFontW(-request.fontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+      CreateFontW(-kx::osd::FontHeight(record), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                   DEFAULT_PITCH | FF_SWISS, face.empty() ? L"Arial" : face.c_str());
-  g_display.request = std::move(request);
+  g_display.record = std::move(record);
   g_display.shown = true;
 
   // Sized to the text, centred on the primary screen's work area.
-  const std::wstring text(g_display.request.text.begin(), g_display.request.text.end());
+  const std::wstring text(g_display.record.text.begin(), g_display.record.text.end());
   RECT measure{0, 0, 0, 0};
   HDC dc = GetDC(hwnd);
   HGDIOBJ oldFont = SelectObject(dc, g_display.font);
@@ -77,11 +77,12 @@ void Show(HWND hwnd, kx::osd::OsdRequest request) {
   const int x = work.left + (work.right - work.left - width) / 2;
   const int y = work.top + (work.bottom - work.top - height) / 2;
 
-  SetLayeredWindowAttributes(hwnd, KeyFor(g_display.request.colour), 0, LWA_COLORKEY);
+  SetLayeredWindowAttributes(hwnd, KeyFor(kx::osd::TextColour(g_display.record)), 0, LWA_COLORKEY);
   SetWindowPos(hwnd, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   InvalidateRect(hwnd, nullptr, TRUE);
   UpdateWindow(hwnd);
-  SetTimer(hwnd, kHideTimer, g_display.request.displayMs, nullptr);  // a new text starts anew
+  SetTimer(hwnd, kHideTimer, kx::osd::DisplayMs(g_display.record),
+           nullptr);  // a new text starts anew
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -91,9 +92,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       if (data == nullptr || (data->lpData == nullptr && data->cbData != 0)) return FALSE;
       const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data->lpData),
                                                 data->cbData);
-      std::optional<kx::osd::OsdRequest> request = kx::osd::DecodeOsdRecord(data->dwData, bytes);
-      if (!request) return FALSE;
-      Show(hwnd, std::move(*request));
+      std::optional<kx::protocol::OsdRecord> record = kx::osd::DecodeOsdRecord(data->dwData, bytes);
+      if (!record) return FALSE;
+      Show(hwnd, std::move(*record));
       return TRUE;
     }
     case WM_TIMER:

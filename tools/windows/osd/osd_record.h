@@ -1,12 +1,12 @@
-// The record the agent sends the OSD program by WM_COPYDATA (copy-data id 0, 1044 bytes,
-// little-endian): the text, four numbers, the text colour and the font face.
+// How the OSD program reads the agent's record (protocol/osd_record.h): the copy-data id must
+// be 0 and the size the record's; the text keeps at most 255 characters and the face the
+// system's longest (31); a time or height of 0 takes the program's default, others are held
+// within what it can show.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "protocol/osd_record.h"
 
@@ -14,17 +14,14 @@ namespace kx::osd {
 
 inline constexpr std::size_t kRecordSize = protocol::kOsdRecordBytes;
 
-// What the OSD program makes of the record.
-struct OsdRequest {
-  std::u16string text;      // at most 255 characters
-  std::uint32_t displayMs;  // how long the text stays, 100 to 60000 ms
-  std::uint32_t colour;     // COLORREF 0x00BBGGRR
-  int fontHeight;           // character height in pixels, 8 to 200
-  std::u16string fontFace;  // empty: the program's own face
-};
-
-// Reads a record; nothing when the copy-data id or the size is not the record's.
-std::optional<OsdRequest> DecodeOsdRecord(std::uintptr_t copyDataId,
-                                          std::span<const std::uint8_t> bytes);
+// The record as the program shows it; nothing when the copy-data id or the size is wrong.
+std::optional<protocol::OsdRecord> DecodeOsdRecord(std::uintptr_t copyDataId,
+                                                   std::span<const std::uint8_t> bytes);
+// How long the text stays (param2): 100 to 60000 ms, 1500 for 0.
+std::uint32_t DisplayMs(const protocol::OsdRecord& record);
+// The character height in pixels (param5): 8 to 200, 40 for 0.
+int FontHeight(const protocol::OsdRecord& record);
+// The text colour: the COLORREF without its top byte.
+std::uint32_t TextColour(const protocol::OsdRecord& record);
 
 }  // namespace kx::osd

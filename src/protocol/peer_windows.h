@@ -1,4 +1,4 @@
-// Finding the other programs' windows and posting to them.
+// The windows of the other programs the agent talks to: finding them and posting to them.
 #pragma once
 
 #include <string_view>

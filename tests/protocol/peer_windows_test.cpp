@@ -1,4 +1,4 @@
-#include "protocol/windows.h"
+#include "protocol/peer_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/windows.h"
+#include "protocol/peer_windows.h"
 
 #include "platform/platform.h"
 #include "platform/window_system.h"
