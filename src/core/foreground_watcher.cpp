@@ -3,10 +3,11 @@
 #include <string>
 
 #include "core/hid_wnd.h"
-#include "core/paths.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/processes.h"
 #include "platform/text_codec.h"
+#include "platform/text_util.h"
 #include "profiles/fixed_text.h"
 
 namespace kx::core {

@@ -29,7 +29,7 @@ CHidWnd::CHidWnd()
 
 CHidWnd::~CHidWnd() {
   // Gone while the object is whole, so WM_DESTROY still reaches this class's handler.
-  if (InstalledPlatform().windows != nullptr) DestroyWindowObject();
+  DestroyWindowObject();
   EndProgressWindow();
 }
 

@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "core/hid_wnd.h"
-#include "core/paths.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
+#include "platform/text_util.h"
 #include "platform/window_system.h"
 #include "profiles/fixed_text.h"
 #include "profiles/folders.h"

@@ -4,9 +4,9 @@
 
 #include "core/hid_wnd.h"
 #include "core/osd_text.h"
-#include "core/paths.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 #include "platform/text_util.h"

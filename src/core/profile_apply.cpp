@@ -37,8 +37,11 @@ void CHidWnd::ApplyProfile(UINT n, bool force) {
 }
 
 bool CHidWnd::ReloadCurrentProfile() {
-  const profiles::AGENT_SETTINGS& settings = *m_settings;
-  m_nLoadedMode = profiles::LoadCurrentProfile(*m_settings) ? settings.Profile : kNoLoadedMode;
+  profiles::AGENT_SETTINGS& settings = *m_settings;
+  const bool loaded = profiles::ReadCurrentProfile(settings);
+  // Every profile load sets the system keyboard repeat delay from the profile.
+  profiles::SetKeyboardDelayOf(settings.Current);
+  m_nLoadedMode = loaded ? settings.Profile : kNoLoadedMode;
   return CurrentHoldsProfileOfMode();
 }
 

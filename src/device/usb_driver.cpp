@@ -84,7 +84,7 @@ CUSBDriver::CUSBDriver() {
 }
 
 CUSBDriver::~CUSBDriver() {
-  if (g_pUSBDriver.load(std::memory_order_acquire) == this && InstalledPlatform().hid != nullptr) {
+  if (g_pUSBDriver.load(std::memory_order_acquire) == this) {
     // Both calls return only once no callback is running, and none runs afterwards: a report
     // the library still hands over meanwhile reaches this link whole, never a cleared pointer.
     os::Hid().SetReportCallback(nullptr);

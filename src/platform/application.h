@@ -2,6 +2,8 @@
 // and exit (ExitInstance). The loop ends when the main window is destroyed.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 namespace kx {
 
 class Window;

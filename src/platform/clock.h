@@ -2,6 +2,8 @@
 // virtual clock: a Sleep returns at once and moves virtual time on.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <cstdint>
 
 namespace kx {

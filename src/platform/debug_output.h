@@ -1,6 +1,8 @@
 // The debugger output (OutputDebugString): diagnostic traces with fixed formats.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <string_view>
 
 namespace kx {

@@ -3,6 +3,8 @@
 // (OnInitDialog), and turns Escape and Enter into Cancel and OK.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <string_view>
 
 #include "platform/types.h"

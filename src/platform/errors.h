@@ -1,6 +1,8 @@
 // The calling thread's last-error code and the system's text for an error code.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <string>
 
 #include "platform/types.h"

@@ -2,6 +2,8 @@
 // desktop maps its drives onto host folders, so every file the agent writes is a real file.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>

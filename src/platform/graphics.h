@@ -7,6 +7,8 @@
 // can implement it next to them; the flag values live in graphics_flags.h.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>

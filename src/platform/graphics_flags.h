@@ -2,6 +2,8 @@
 // includes this; a backend that includes the system headers uses theirs instead.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include "platform/types.h"
 
 namespace kx {

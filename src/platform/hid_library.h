@@ -2,6 +2,8 @@
 // ordinal on Windows), and the two records it exchanges with it.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <cstddef>
 
 #include "platform/types.h"

@@ -2,6 +2,8 @@
 // every backend so they refuse and drop the same messages.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include "platform/types.h"
 
 namespace kx {

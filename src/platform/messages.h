@@ -1,6 +1,8 @@
 // Standard window-message numbers, styles and flags that the agent and its windows use.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include "platform/types.h"
 
 namespace kx {

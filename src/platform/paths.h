@@ -3,6 +3,8 @@
 // running program.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>

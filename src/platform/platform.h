@@ -3,6 +3,8 @@
 // through the accessors below, never through an OS header.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <cassert>
 
 namespace kx {

@@ -1,6 +1,8 @@
 // The process table and the program that owns the foreground window.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>

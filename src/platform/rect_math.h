@@ -1,6 +1,8 @@
 // Rectangle arithmetic shared by the in-process window system and the simulated drawing.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <algorithm>
 
 #include "platform/types.h"

@@ -1,6 +1,8 @@
 // The registry: keys below the predefined roots, string and number values.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <string_view>
 
 #include "platform/types.h"

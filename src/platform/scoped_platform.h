@@ -3,6 +3,8 @@
 // before is back when it goes. Agent objects (windows, the device link) must be gone by then.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include "platform/platform.h"
 
 namespace kx {

@@ -1,6 +1,8 @@
 // Starting programs and following shortcuts.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <string>
 #include <string_view>
 

@@ -1,6 +1,8 @@
 // Kernel synchronisation objects: the named mutex that keeps one agent per log-on.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <string_view>
 
 #include "platform/types.h"

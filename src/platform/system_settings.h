@@ -1,6 +1,8 @@
 // System-wide parameters: the keyboard repeat delay and the screen size.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include "platform/types.h"
 
 namespace kx {

@@ -2,6 +2,8 @@
 // of names without regard to case (lstrcmpiW).
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <string_view>
 
 #include "platform/types.h"

@@ -41,6 +41,18 @@ bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+std::u16string RemoveAll(std::u16string_view text, std::u16string_view what) {
+  if (what.empty()) return std::u16string(text);
+  std::u16string out;
+  std::size_t start = 0;
+  for (std::size_t found; (found = text.find(what, start)) != std::u16string_view::npos;) {
+    out.append(text.substr(start, found - start));
+    start = found + what.size();
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -2,6 +2,8 @@
 // case-insensitive comparison (window titles), and UTF-8 for host paths and printing.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,9 @@ char16_t SimpleUpper(char16_t c);
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
 // ASCII-only case-insensitive equality (the private-profile names, file-name extensions).
 bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);
+
+// text with every occurrence of what removed.
+std::u16string RemoveAll(std::u16string_view text, std::u16string_view what);
 
 // UTF-16 to UTF-8; a lone surrogate half becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);

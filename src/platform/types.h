@@ -3,6 +3,8 @@
 // read like their Windows counterparts; no OS header is ever included by agent code.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <cstddef>
 #include <cstdint>
 

@@ -6,7 +6,8 @@
 namespace kx {
 
 Window::~Window() {
-  if (hwnd_ != nullptr && InstalledPlatform().windows != nullptr) os::Windows().Destroy(hwnd_);
+  // A window system that went first has detached every window of ours.
+  if (hwnd_ != nullptr) os::Windows().Destroy(hwnd_);
 }
 
 bool Window::CreateWindowObject(const WindowSpec& spec) {

@@ -1,6 +1,8 @@
 // The window base class of our small framework: a window object with a window procedure.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include "platform/types.h"
 #include "platform/window_system.h"
 

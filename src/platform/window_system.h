@@ -1,6 +1,8 @@
 // Windows, messages and timers: the window system the agent and its companions live in.
 #pragma once
 
+#include "platform/windows_h_order.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>

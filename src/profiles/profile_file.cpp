@@ -130,7 +130,7 @@ void LoadModeLinks(std::u16string_view name, LINK_EXE_LIST& links) {
   ReadLinks(file.Document(), links);
 }
 
-bool LoadCurrentProfile(AGENT_SETTINGS& settings) {
+bool ReadCurrentProfile(AGENT_SETTINGS& settings) {
   PROFILE_DATA& current = settings.Current;
   BlankProfile(current);
   // A mode outside 0..5 has no slot; Current stays blank rather than reading past Modes.
@@ -138,9 +138,17 @@ bool LoadCurrentProfile(AGENT_SETTINGS& settings) {
                       LoadProfile(FixedText(settings.Modes[settings.Profile].ProfileName), current);
   RepairLightInfo(current.LightInfo);
   ResetUnnamedLayouts(current);
-  UINT step = current.RepeatDelayStep;
-  SystemSettings& system = os::System();
-  system.SetKeyboardDelay(step <= 3 ? 3 - step : 0);
+  return loaded;
+}
+
+void SetKeyboardDelayOf(const PROFILE_DATA& profile) {
+  const UINT step = profile.RepeatDelayStep;
+  os::System().SetKeyboardDelay(step <= 3 ? 3 - step : 0);
+}
+
+bool LoadCurrentProfile(AGENT_SETTINGS& settings) {
+  const bool loaded = ReadCurrentProfile(settings);
+  SetKeyboardDelayOf(settings.Current);
   return loaded;
 }
 

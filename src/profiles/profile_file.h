@@ -36,10 +36,14 @@ bool LoadProfile(std::u16string_view name, PROFILE_DATA& profile);
 bool SaveProfile(std::u16string_view name, const PROFILE_DATA& profile);
 // Reads only the linked programs; writes nothing.
 void LoadModeLinks(std::u16string_view name, LINK_EXE_LIST& links);
-// Blanks Current, loads the file of mode Profile into it, repairs the lighting header and the
-// unnamed layouts, and sets the system keyboard repeat delay to 3 - RepeatDelayStep. True when
-// Current now stands for the mode's file (read, or not there yet); false when the file could
-// not be read or the mode has no slot.
+// Blanks Current, loads the file of mode Profile into it and repairs the lighting header and the
+// unnamed layouts. True when Current now stands for the mode's file (read, or not there yet);
+// false when the file could not be read or the mode has no slot.
+bool ReadCurrentProfile(AGENT_SETTINGS& settings);
+// Sets the system keyboard repeat delay to 3 - RepeatDelayStep (0 for a step above 3): every
+// profile load does.
+void SetKeyboardDelayOf(const PROFILE_DATA& profile);
+// ReadCurrentProfile, then SetKeyboardDelayOf the profile read.
 bool LoadCurrentProfile(AGENT_SETTINGS& settings);
 
 }  // namespace kx::profiles

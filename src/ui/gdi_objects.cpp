@@ -5,15 +5,6 @@
 
 namespace kx::ui {
 
-namespace {
-
-// Owners may outlive the desktop in tests; there is nothing left to release then.
-bool GraphicsAlive() {
-  return InstalledPlatform().graphics != nullptr;
-}
-
-}  // namespace
-
 void Bitmap::Attach(HBITMAP handle) {
   if (handle == handle_) return;
   Reset();
@@ -21,7 +12,7 @@ void Bitmap::Attach(HBITMAP handle) {
 }
 
 void Bitmap::Reset() {
-  if (handle_ != nullptr && GraphicsAlive()) os::Graphics().DeleteObject(handle_);
+  if (handle_ != nullptr) os::Graphics().DeleteObject(handle_);
   handle_ = nullptr;
 }
 
@@ -34,7 +25,7 @@ SIZE Bitmap::Size() const {
 MemoryDc::MemoryDc(HDC compatibleWith) : dc_(os::Graphics().CreateCompatibleDC(compatibleWith)) {}
 
 MemoryDc::~MemoryDc() {
-  if (dc_ != nullptr && GraphicsAlive()) os::Graphics().DeleteDC(dc_);
+  if (dc_ != nullptr) os::Graphics().DeleteDC(dc_);
 }
 
 SelectedBitmap::SelectedBitmap(HDC dc, HBITMAP bitmap) : dc_(dc) {
@@ -42,13 +33,13 @@ SelectedBitmap::SelectedBitmap(HDC dc, HBITMAP bitmap) : dc_(dc) {
 }
 
 SelectedBitmap::~SelectedBitmap() {
-  if (previous_ != nullptr && GraphicsAlive()) os::Graphics().SelectObject(dc_, previous_);
+  if (previous_ != nullptr) os::Graphics().SelectObject(dc_, previous_);
 }
 
 WindowDc::WindowDc(HWND window) : window_(window), dc_(os::Graphics().GetDC(window)) {}
 
 WindowDc::~WindowDc() {
-  if (dc_ != nullptr && GraphicsAlive()) os::Graphics().ReleaseDC(window_, dc_);
+  if (dc_ != nullptr) os::Graphics().ReleaseDC(window_, dc_);
 }
 
 PaintDc::PaintDc(HWND window) : window_(window) {
@@ -56,7 +47,7 @@ PaintDc::PaintDc(HWND window) : window_(window) {
 }
 
 PaintDc::~PaintDc() {
-  if (paint_.hdc != nullptr && GraphicsAlive()) os::Graphics().EndPaint(window_, paint_);
+  if (paint_.hdc != nullptr) os::Graphics().EndPaint(window_, paint_);
 }
 
 void DrawBitmapOrFill(HDC canvas, const Bitmap& image, int width, int height, COLORREF fallback) {

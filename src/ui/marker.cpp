@@ -20,7 +20,7 @@ POINT PointFromLParam(LPARAM lParam) {
 
 CDMarker::~CDMarker() {
   // Gone while the bar is still whole, so its last messages reach it.
-  if (InstalledPlatform().windows != nullptr) DestroyWindowObject();
+  DestroyWindowObject();
 }
 
 bool CDMarker::Create(const RECT& rect, Window* parent, std::u16string_view text, UINT id) {

@@ -12,7 +12,7 @@ namespace kx::ui {
 
 CProgressDlg::~CProgressDlg() {
   // Gone while the window object is still whole, so WM_DESTROY reaches this class.
-  if (InstalledPlatform().windows != nullptr) DestroyWindowObject();
+  DestroyWindowObject();
 }
 
 bool CProgressDlg::Create(UINT templateId, Window* parent) {

@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "platform/scoped_platform.h"
 #include "sim_fixture.h"
 #include "support/bytes.h"
 
@@ -255,15 +256,13 @@ TEST_F(LoadTextFileTest, ShortReadsReportTheSystemMessage) {
     ShortReadFiles files("<a>" + std::string(1997, 'x'), 2000, c.deliverable);
     PlatformServices services = InstalledPlatform();
     services.files = &files;
-    InstallPlatform(&services);
+    const ScopedPlatform shortReads(services);
     std::u16string text = u"stale", result;
     std::uint32_t flags = IgnoreCase;
     EXPECT_FALSE(LoadTextFile(u"C:\\f.xml", text, &result, &flags)) << c.what;
     EXPECT_EQ(text, u"") << c.what;
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(flags, IgnoreCase) << c.what;  // given back, Reading cleared
-    services.files = &desktop_.Files();
-    InstallPlatform(&services);
   }
 }
 

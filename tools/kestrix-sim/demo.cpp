@@ -26,49 +26,11 @@ namespace kx::simtool {
 
 namespace {
 
-using Events = std::vector<Event>;
-
 constexpr char16_t kGamePath[] = u"C:\\Games\\Racer\\racer.exe";
 constexpr char16_t kGameWindow[] = u"Racer";
 constexpr std::uint64_t kPauseMs = 1000;      // between the steps, as a person would pause
 constexpr std::int32_t kMacroFunction = 600;  // codes 512..65535 are macros
 constexpr BYTE kWindowsKeyCell = 5 * 23 + 2;  // row 5, column 2: the left Windows key
-
-std::vector<Event> MessagesTo(const Events& events, std::string_view title, UINT message) {
-  std::vector<Event> out;
-  for (const Event& e : events) {
-    if (e.kind == Event::Kind::kMessage && e.title == title && e.message == message)
-      out.push_back(e);
-  }
-  return out;
-}
-
-std::vector<Event> WritesStarting(const Events& events, std::vector<BYTE> prefix) {
-  std::vector<Event> out;
-  for (const Event& e : events) {
-    if (e.kind == Event::Kind::kWrite && e.bytes.size() >= prefix.size() &&
-        std::equal(prefix.begin(), prefix.end(), e.bytes.begin())) {
-      out.push_back(e);
-    }
-  }
-  return out;
-}
-
-std::vector<Event> OfKind(const Events& events, Event::Kind kind) {
-  std::vector<Event> out;
-  for (const Event& e : events) {
-    if (e.kind == kind) out.push_back(e);
-  }
-  return out;
-}
-
-std::string LastRegistryValue(const Events& events, std::string_view name) {
-  std::string value = "(not written)";
-  for (const Event& e : OfKind(events, Event::Kind::kRegistry)) {
-    if (e.text == name) value = e.data;
-  }
-  return value;
-}
 
 std::string ColourName(COLORREF colour) {
   switch (colour) {

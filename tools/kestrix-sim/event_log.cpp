@@ -1,5 +1,7 @@
 #include "event_log.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace kx::simtool {
@@ -73,6 +75,42 @@ std::vector<Event> EventLog::EventsSince(std::size_t mark) const {
   std::lock_guard lock(mutex_);
   if (mark >= events_.size()) return {};
   return std::vector<Event>(events_.begin() + static_cast<std::ptrdiff_t>(mark), events_.end());
+}
+
+Events MessagesTo(const Events& events, std::string_view title, UINT message) {
+  Events out;
+  for (const Event& e : events) {
+    if (e.kind == Event::Kind::kMessage && e.title == title && e.message == message)
+      out.push_back(e);
+  }
+  return out;
+}
+
+Events WritesStarting(const Events& events, const std::vector<BYTE>& prefix) {
+  Events out;
+  for (const Event& e : events) {
+    if (e.kind == Event::Kind::kWrite && e.bytes.size() >= prefix.size() &&
+        std::equal(prefix.begin(), prefix.end(), e.bytes.begin())) {
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
+Events OfKind(const Events& events, Event::Kind kind) {
+  Events out;
+  for (const Event& e : events) {
+    if (e.kind == kind) out.push_back(e);
+  }
+  return out;
+}
+
+std::string LastRegistryValue(const Events& events, std::string_view name) {
+  std::string value = "(not written)";
+  for (const Event& e : OfKind(events, Event::Kind::kRegistry)) {
+    if (e.text == name) value = e.data;
+  }
+  return value;
 }
 
 }  // namespace kx::simtool

@@ -44,6 +44,16 @@ std::string FormatEvent(const Event& event);
 // Bytes as two-digit lower-case hex separated by single spaces.
 std::string HexBytes(const std::vector<BYTE>& bytes);
 
+// Questions the demonstration asks of the events of one step.
+using Events = std::vector<Event>;
+// The messages a window of another program titled title received with this number.
+Events MessagesTo(const Events& events, std::string_view title, UINT message);
+// The reports written to the keyboard that start with these bytes.
+Events WritesStarting(const Events& events, const std::vector<BYTE>& prefix);
+Events OfKind(const Events& events, Event::Kind kind);
+// The data last written to the registry value name, or "(not written)".
+std::string LastRegistryValue(const Events& events, std::string_view name);
+
 class EventLog {
  public:
   // sink: where lines are written as they happen; null keeps them in memory only.

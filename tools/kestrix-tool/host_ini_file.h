@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/scoped_platform.h"
 #include "platform/sim/sim_codec.h"
 #include "platform/sim/sim_errors.h"
 #include "platform/sim/sim_files.h"
@@ -20,8 +21,7 @@ class HostIniFile {
   explicit HostIniFile(const std::string& hostPath) {
     std::error_code ec;
     std::filesystem::path path = std::filesystem::absolute(hostPath, ec);
-    previous_ = InstalledPlatform();
-    PlatformServices services = previous_;
+    PlatformServices services = InstalledPlatform();
     services.errors = &errors_;
     services.codec = &codec_;
     std::filesystem::path folder = path.parent_path();
@@ -31,9 +31,8 @@ class HostIniFile {
       services.files = &*files_;
       windowsPath_ = u"C:\\" + FromUtf8(path.filename().string());
     }
-    InstallPlatform(&services);
+    installed_.emplace(services);
   }
-  ~HostIniFile() { InstallPlatform(&previous_); }
   HostIniFile(const HostIniFile&) = delete;
   HostIniFile& operator=(const HostIniFile&) = delete;
 
@@ -45,7 +44,7 @@ class HostIniFile {
   sim::SimTextCodec codec_;
   std::optional<sim::SimFileSystem> files_;
   std::u16string windowsPath_;
-  PlatformServices previous_;
+  std::optional<ScopedPlatform> installed_;
 };
 
 }  // namespace kx::tool

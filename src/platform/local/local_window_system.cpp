@@ -7,7 +7,6 @@
 #include "platform/errors.h"
 #include "platform/message_rules.h"
 #include "platform/messages.h"
-#include "platform/platform.h"
 #include "platform/rect_math.h"
 #include "platform/text_util.h"
 #include "platform/window.h"
@@ -37,8 +36,8 @@ class HandlingOrigin {
 
 }  // namespace
 
-LocalWindowSystem::LocalWindowSystem(Clock& clock, VirtualTime* virtualTime)
-    : clock_(clock), virtualTime_(virtualTime) {}
+LocalWindowSystem::LocalWindowSystem(Clock& clock, VirtualTime* virtualTime, Errors* errors)
+    : clock_(clock), virtualTime_(virtualTime), errors_(errors) {}
 
 LocalWindowSystem::~LocalWindowSystem() {
   // Windows still alive belong to objects that outlive the desktop's services only by mistake;
@@ -269,7 +268,7 @@ bool LocalWindowSystem::Post(HWND window, UINT message, WPARAM wParam, LPARAM lP
   if (IsPointerMessage(message, wParam)) {
     // The system refuses these: the pointer would be read after the poster went on, or in
     // another process where it means nothing.
-    if (InstalledPlatform().errors != nullptr) os::Errors().SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    if (errors_ != nullptr) errors_->SetLastError(ERROR_MESSAGE_SYNC_ONLY);
     return false;
   }
   {

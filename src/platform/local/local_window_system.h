@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/window_system.h"
 
@@ -25,8 +26,8 @@ namespace kx::local {
 class LocalWindowSystem final : public WindowSystem {
  public:
   // virtualTime: the clock's own control when its time moves only when told (null for a real
-  // clock).
-  LocalWindowSystem(Clock& clock, VirtualTime* virtualTime);
+  // clock). errors: where a refused post leaves its error code (null: nowhere).
+  LocalWindowSystem(Clock& clock, VirtualTime* virtualTime, Errors* errors = nullptr);
   ~LocalWindowSystem() override;
 
   HWND Create(Window& window, const WindowSpec& spec) override;
@@ -168,6 +169,7 @@ class LocalWindowSystem final : public WindowSystem {
 
   Clock& clock_;
   VirtualTime* const virtualTime_;
+  Errors* const errors_;
   mutable std::mutex mutex_;  // guards everything below
   std::condition_variable posted_;
   std::map<std::uintptr_t, WindowRecord> windows_;  // by handle: a stable order

@@ -10,7 +10,7 @@ namespace kx::sim {
 Desktop::Desktop(DesktopOptions options)
     : options_(std::move(options)),
       clock_(options_.realTime),
-      windows_(clock_, options_.realTime ? nullptr : &clock_),
+      windows_(clock_, options_.realTime ? nullptr : &clock_, &errors_),
       files_(options_.root / "C", options_.modulePath),
       registry_(options_.root / "registry.reg"),
       processes_(windows_),

@@ -55,12 +55,11 @@ Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
   services_.codec = &p.codec;
   services_.hid = &p.hid;
   services_.graphics = &p.graphics;
-  previous_ = InstalledPlatform();
-  InstallPlatform(&services_);
+  installed_ = std::make_unique<ScopedPlatform>(services_);
 }
 
 Win32Platform::~Win32Platform() {
-  InstallPlatform(&previous_);
+  installed_.reset();
   parts_.reset();  // the HID library stops its threads and window on this thread
   if (oleInitialised_) ::OleUninitialize();
 }

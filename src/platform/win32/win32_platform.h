@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/scoped_platform.h"
 
 namespace kx::win32 {
 
@@ -29,7 +30,7 @@ class Win32Platform {
   struct Parts;
   std::unique_ptr<Parts> parts_;
   PlatformServices services_;
-  PlatformServices previous_;
+  std::unique_ptr<ScopedPlatform> installed_;
   bool oleInitialised_ = false;
 };
 
