@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/recording_window.h"
+#include "platform/application.h"
 #include "platform/dialog.h"
 #include "platform/errors.h"
 #include "platform/message_rules.h"
@@ -21,17 +22,17 @@ namespace {
 
 TEST(Win32WindowSystem, AQuitPostedToTheThreadByAnotherProgramDoesNotEndTheLoop) {
   harness::RecordingWindow window;
+  window.SetHandler([](UINT message, WPARAM, LPARAM, bool* handled) -> LRESULT {
+    *handled = message == WM_USER + 7;
+    if (*handled) os::Windows().PostQuit(5);
+    return 0;
+  });
   ASSERT_TRUE(window.Open(u"Kx Thread Quit"));
   ::PostThreadMessageW(::GetCurrentThreadId(), WM_QUIT, 4, 0);
   os::Windows().Post(window.Handle(), WM_USER + 7, 0, 0);
-  Msg msg;
-  int turns = 0;
-  while (os::Windows().NextMessage(msg) && ++turns < 1000) {
-    os::Windows().Dispatch(msg);
-    if (msg.message == WM_USER + 7) os::Windows().PostQuit(5);
-  }
+  Application app;
+  EXPECT_EQ(app.Run(), 5);  // the loop ran on to our own quit
   EXPECT_EQ(window.ReceivedOf(WM_USER + 7).size(), 1u);
-  EXPECT_EQ(msg.wParam, 5u);
 }
 
 TEST(Win32WindowSystem, TheSystemRefusesToPostExactlyThePointerMessagesWeKnow) {
