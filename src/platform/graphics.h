@@ -112,8 +112,8 @@ class Graphics {
   // SelectObject with a bitmap: gives the bitmap selected before, null on failure (a bitmap is
   // selected into one memory device context at a time; window device contexts take none).
   virtual HBITMAP SelectObject(HDC dc, HBITMAP bitmap) = 0;
-  // DeleteObject: fails for a bitmap still selected into a device context and for a region
-  // that belongs to a window.
+  // DeleteObject: fails for a region that belongs to a window; a bitmap still selected into a
+  // device context goes once it is deselected (or its device context is deleted).
   virtual bool DeleteObject(HGDIOBJ object) = 0;
 
   // --- Regions ---

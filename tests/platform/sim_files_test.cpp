@@ -39,31 +39,12 @@ TEST_F(SimFilesTest, WindowsPathsMapOntoHostFoldersWithoutRegardToCase) {
   EXPECT_EQ(files_.ModulePath(), u"C:\\Program Files\\Kestrix\\kestrix-hid.exe");
 }
 
-TEST_F(SimFilesTest, FailuresSetTheSystemsErrorCodes) {
-  struct Case {
-    std::u16string path;
-    DWORD error;
-  };
-  files_.MakeDirectory(u"C:\\Folder");
-  const Case cases[] = {
-      {u"C:\\Folder\\missing.txt", ERROR_FILE_NOT_FOUND},
-      {u"C:\\Missing\\file.txt", ERROR_PATH_NOT_FOUND},
-      {u"C:\\Folder\\bad|name.txt", ERROR_INVALID_NAME},
-      {u"C:\\Folder", ERROR_ACCESS_DENIED},  // a folder cannot be opened as a file
-      {u"Q:\\file.txt", ERROR_PATH_NOT_FOUND},
-  };
-  for (const Case& c : cases) {
-    desktop_.Errors().SetLastError(0);
-    EXPECT_EQ(files_.OpenRead(c.path), nullptr);
-    EXPECT_EQ(desktop_.Errors().GetLastError(), c.error);
-  }
-  EXPECT_FALSE(files_.MakeDirectory(u"C:\\Folder"));
-  EXPECT_EQ(desktop_.Errors().GetLastError(), ERROR_ALREADY_EXISTS);
-  EXPECT_FALSE(files_.MakeDirectory(u"C:\\A\\B"));
+// The files' contract is in tests/contracts/; Wine answers a path on a missing drive with
+// ERROR_FILE_NOT_FOUND where Windows, and the desktop, say the path is not there.
+TEST_F(SimFilesTest, APathOnADriveTheDesktopLacksIsNotThere) {
+  desktop_.Errors().SetLastError(0);
+  EXPECT_EQ(files_.OpenRead(u"Q:\\file.txt"), nullptr);
   EXPECT_EQ(desktop_.Errors().GetLastError(), ERROR_PATH_NOT_FOUND);
-  // Trailing dots and spaces of a name are dropped, as the system does.
-  EXPECT_TRUE(files_.WriteFileAtomically(u"C:\\Folder\\name. ", Bytes("x")));
-  EXPECT_TRUE(files_.Exists(u"C:\\Folder\\name"));
 }
 
 TEST_F(SimFilesTest, AnInterruptedWriteLeavesThePreviousFileWhole) {
@@ -83,16 +64,6 @@ TEST_F(SimFilesTest, AnInterruptedWriteLeavesThePreviousFileWhole) {
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder_.Path() / "C"))
     ++entries;
   EXPECT_EQ(entries, 3u);  // data.ini, Program Files, Users
-}
-
-TEST_F(SimFilesTest, ReadOnlyFoldersRefuseWrites) {
-  files_.MakeDirectory(u"C:\\Locked");
-  files_.SetReadOnly(u"C:\\Locked", true);
-  EXPECT_FALSE(files_.WriteFileAtomically(u"C:\\Locked\\a.ini", Bytes("x")));
-  EXPECT_EQ(desktop_.Errors().GetLastError(), ERROR_ACCESS_DENIED);
-  EXPECT_FALSE(files_.MakeDirectory(u"C:\\Locked\\Sub"));
-  files_.SetReadOnly(u"C:\\Locked", false);
-  EXPECT_TRUE(files_.WriteFileAtomically(u"C:\\Locked\\a.ini", Bytes("x")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 namespace kx::sim {
 namespace {
 
+// The registry's contract is in tests/contracts/; here the desktop's store file.
 TEST(SimRegistryTest, ValuesPersistInTheStoreFile) {
   TempFolder folder;
   auto store = folder.Path() / "registry.reg";
@@ -33,22 +34,6 @@ TEST(SimRegistryTest, ValuesPersistInTheStoreFile) {
   EXPECT_EQ(version->Text(), u"1\"5\\");
   EXPECT_EQ(reloaded.GetValue(HkeyCurrentUser(), u"SOFTWARE\\Kestrix", u"DevicePlug")->Number(),
             1u);
-}
-
-TEST(SimRegistryTest, DeniedAccessAndDeletedKeys) {
-  SimRegistry registry{std::filesystem::path()};
-  registry.DenyAccess(HkeyCurrentUser(), u"Control Panel\\Mouse", KEY_ALL_ACCESS);
-  HKEY key = nullptr;
-  EXPECT_EQ(registry.OpenKey(HkeyCurrentUser(), u"Control Panel\\Mouse", KEY_ALL_ACCESS, &key),
-            static_cast<LONG>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(registry.CreateKey(HkeyCurrentUser(), u"Control Panel\\Mouse", &key),
-            static_cast<LONG>(ERROR_ACCESS_DENIED));
-  ASSERT_EQ(registry.CreateKey(HkeyCurrentUser(), u"SOFTWARE\\Kestrix\\Sub", &key), 0);
-  EXPECT_TRUE(registry.KeyExists(HkeyCurrentUser(), u"SOFTWARE"));
-  registry.DeleteKeyTree(HkeyCurrentUser(), u"SOFTWARE\\Kestrix");
-  EXPECT_FALSE(registry.KeyExists(HkeyCurrentUser(), u"SOFTWARE\\Kestrix\\Sub"));
-  DWORD one = 1;
-  EXPECT_NE(registry.SetValue(key, u"x", REG_DWORD, &one, 4), 0);  // its key is gone
 }
 
 }  // namespace

@@ -91,8 +91,12 @@ fs::path ResolveComponent(const fs::path& folder, const std::u16string& name) {
 
 class HostFileStream final : public FileStream {
  public:
-  explicit HostFileStream(std::FILE* file) : file_(file) {}
-  ~HostFileStream() override { std::fclose(file_); }
+  HostFileStream(std::FILE* file, std::function<void()> onClose)
+      : file_(file), onClose_(std::move(onClose)) {}
+  ~HostFileStream() override {
+    std::fclose(file_);
+    onClose_();
+  }
   std::int64_t Size() override {
     long here = std::ftell(file_);
     std::fseek(file_, 0, SEEK_END);
@@ -111,6 +115,7 @@ class HostFileStream final : public FileStream {
 
  private:
   std::FILE* file_;
+  std::function<void()> onClose_;
 };
 
 }  // namespace
@@ -217,6 +222,8 @@ DWORD SimFileSystem::GetAttributes(std::u16string_view path) const {
   }
   std::error_code ec;
   fs::file_status status = fs::status(*host, ec);
+  // The running program's own file is there, wherever its folder is mounted.
+  if ((ec || !fs::exists(status)) && host == HostPath(ModulePath())) return 0x20;  // archive
   if (ec || !fs::exists(status)) {
     SetError(fs::exists(host->parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
@@ -279,7 +286,14 @@ std::unique_ptr<FileStream> SimFileSystem::OpenRead(std::u16string_view path) {
                                                        : ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
-  return std::make_unique<HostFileStream>(file);
+  {
+    std::lock_guard lock(openFiles_->mutex);
+    openFiles_->paths.insert(*host);
+  }
+  return std::make_unique<HostFileStream>(file, [open = openFiles_, path = *host] {
+    std::lock_guard lock(open->mutex);
+    open->paths.erase(open->paths.find(path));
+  });
 }
 
 std::optional<std::vector<std::uint8_t>> SimFileSystem::ReadAll(std::u16string_view path) {
@@ -345,6 +359,8 @@ bool SimFileSystem::WriteFileAtomically(std::u16string_view path,
   ::close(fd);
   if (!flushed) return fail(ERROR_WRITE_FAULT);
   if (DWORD fault = Fault(FileStep::Rename, path)) return fail(fault);
+  // The system renames nothing over a file that is open, whatever sharing its reader allowed.
+  if (openFiles_->Holds(*host)) return fail(ERROR_ACCESS_DENIED);
   fs::rename(temp, *host, ec);
   if (ec) return fail(ERROR_ACCESS_DENIED);
   return true;

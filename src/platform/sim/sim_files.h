@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -67,6 +68,16 @@ class SimFileSystem final : public FileSystem {
   std::optional<std::u16string> appData_;
   std::vector<MountPoint> mounts_;
   std::set<std::filesystem::path> readOnly_;
+  // Files open for reading (host paths, once per open stream): nothing is renamed over them.
+  struct OpenFiles {
+    std::mutex mutex;
+    std::multiset<std::filesystem::path> paths;
+    bool Holds(const std::filesystem::path& path) {
+      std::lock_guard lock(mutex);
+      return paths.count(path) > 0;
+    }
+  };
+  std::shared_ptr<OpenFiles> openFiles_ = std::make_shared<OpenFiles>();
   FaultHook faultHook_;
   mutable std::mutex mutex_;
 };

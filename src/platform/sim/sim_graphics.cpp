@@ -142,6 +142,7 @@ bool SimGraphics::DeleteDC(HDC dc) {
   if (r == nullptr || r->kind != DcKind::Memory) return false;
   if (BitmapRecord* b = BitmapLocked(r->bitmap); b != nullptr && b->selectedInto == dc) {
     b->selectedInto = nullptr;
+    if (b->deleted) bitmaps_.erase(ValueOf(r->bitmap));
   }
   dcs_.erase(ValueOf(dc));
   return true;
@@ -220,6 +221,7 @@ HBITMAP SimGraphics::SelectObject(HDC dc, HBITMAP bitmap) {
   HBITMAP previous = r->bitmap;
   if (BitmapRecord* old = BitmapLocked(previous); old != nullptr && !old->stock) {
     old->selectedInto = nullptr;
+    if (old->deleted && previous != bitmap) bitmaps_.erase(ValueOf(previous));
   }
   if (!b->stock) b->selectedInto = dc;
   r->bitmap = bitmap;
@@ -230,7 +232,10 @@ bool SimGraphics::DeleteObject(HGDIOBJ object) {
   std::lock_guard lock(mutex_);
   if (auto it = bitmaps_.find(object.Value()); it != bitmaps_.end()) {
     if (it->second.stock) return true;  // stock objects are never deleted
-    if (it->second.selectedInto != nullptr) return false;
+    if (it->second.selectedInto != nullptr) {
+      it->second.deleted = true;  // as the system does: it goes once it is deselected
+      return true;
+    }
     bitmaps_.erase(it);
     return true;
   }
@@ -298,22 +303,34 @@ int SimGraphics::CombineRgn(HRGN target, HRGN first, HRGN second, int mode) {
 
 int SimGraphics::SetWindowRgn(HWND window, HRGN region, bool redraw) {
   if (!windows_.IsWindow(window)) return 0;
+  const RECT bounds = windows_.GetWindowRect(window);
+  const RECT whole{0, 0, bounds.Width(), bounds.Height()};
+  RegionShape exposed;
   {
     std::lock_guard lock(mutex_);
     auto given = regions_.find(ValueOf(region));
     if (region != nullptr && (given == regions_.end() || given->second.owner != nullptr)) {
       return 0;
     }
+    RegionShape before = RegionShape::FromRects(std::span<const RECT>(&whole, 1));
     if (auto held = windowRgn_.find(ValueOf(window)); held != windowRgn_.end()) {
+      before = regions_.at(held->second).shape;
       regions_.erase(held->second);
       windowRgn_.erase(held);
     }
+    RegionShape after = RegionShape::FromRects(std::span<const RECT>(&whole, 1));
     if (region != nullptr) {
       given->second.owner = window;
       windowRgn_[ValueOf(window)] = ValueOf(region);
+      after = given->second.shape;
     }
+    RegionShape::Combine(after, before, RGN_DIFF, &exposed);
   }
-  if (redraw) windows_.Invalidate(window, nullptr, true);
+  // Redrawing paints only what the new shape shows that the old one hid.
+  if (redraw && !exposed.Empty()) {
+    const RECT area = exposed.Bounds();
+    windows_.Invalidate(window, &area, true);
+  }
   return 1;
 }
 

@@ -131,6 +131,7 @@ class SimGraphics final : public Graphics {
     bool section = false;   // a device-independent section: store is its memory layout
     bool bottomUp = false;  // sections only
     bool stock = false;
+    bool deleted = false;  // DeleteObject came while it was selected: it goes when deselected
     HDC selectedInto = nullptr;
     std::vector<std::uint32_t> store;
   };

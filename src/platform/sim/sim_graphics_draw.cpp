@@ -19,10 +19,25 @@ std::uint32_t Convert(std::uint32_t pixel, bool toMonochrome) {
   return (pixel & kColourMask) == kColourMask ? kColourMask : 0;
 }
 
-// Makes a negative extent positive, moving the origin to the other end; true if it flipped.
+// What a solid fill in this colour becomes: on a monochrome bitmap the nearer of black and
+// white, as the system realises a brush there (a near-white fill is white).
+std::uint32_t FillPixel(std::uint32_t pixel, bool toMonochrome) {
+  if (!toMonochrome) return pixel;
+  int toBlack = 0;
+  int toWhite = 0;
+  for (int shift : {0, 8, 16}) {
+    const int c = static_cast<int>((pixel >> shift) & 0xFF);
+    toBlack += c * c;
+    toWhite += (255 - c) * (255 - c);
+  }
+  return toWhite < toBlack ? kColourMask : 0;
+}
+
+// Makes a negative extent positive; true if it flipped. As the system does, the extent counts
+// back from the pixel after the origin: x 3 with width -4 covers pixels 0 to 3.
 bool Normalise(int& origin, int& extent) {
   if (extent >= 0) return false;
-  origin += extent;
+  origin += extent + 1;
   extent = -extent;
   return true;
 }
@@ -120,10 +135,13 @@ bool SimGraphics::StretchBlt(HDC target, int x, int y, int width, int height, HD
 
 bool SimGraphics::FillSolidRect(HDC dc, const RECT& rect, COLORREF colour) {
   std::lock_guard lock(mutex_);
+  // The screen takes the fill and shows nothing of it: the desktop composes the screen from
+  // window surfaces.
+  if (const DcRecord* r = DcLocked(dc); r != nullptr && r->kind == DcKind::Screen) return true;
   std::optional<Canvas> canvas = CanvasLocked(dc);
   if (!canvas) return false;
   const RECT area = IntersectRect(rect, canvas->clip);
-  const std::uint32_t pixel = Convert(PixelFromColorref(colour), canvas->monochrome);
+  const std::uint32_t pixel = FillPixel(PixelFromColorref(colour), canvas->monochrome);
   for (int y = area.top; y < area.bottom; ++y) {
     for (int x = area.left; x < area.right; ++x)
       canvas->At(x, y) = pixel;
@@ -144,7 +162,7 @@ int SimGraphics::DrawFormattedText(HDC dc, std::u16string_view text, RECT* rect,
   draw.format = format;
   draw.bkMode = r->bkMode;
   textDraws_.push_back(std::move(draw));
-  return text.empty() ? 0 : kLineHeight;
+  return kLineHeight;  // an empty text too takes a line
 }
 
 HBITMAP SimGraphics::DecodePicture(std::span<const BYTE> bytes) {

@@ -21,10 +21,6 @@
 #include <objidl.h>
 #include <shlobj.h>
 
-// Taken outside our namespace, where HKEY and HANDLE are the system's types.
-static const ::HKEY kCurrentUser = HKEY_CURRENT_USER;
-static const ::HANDLE kInvalidHandle = INVALID_HANDLE_VALUE;
-
 namespace kx::win32::testing {
 namespace {
 
@@ -32,98 +28,11 @@ std::vector<std::uint8_t> Bytes(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-TEST(Win32Files, AtomicWritesReplaceTheFileAndLeaveNothingBeside) {
-  ScratchFolder folder;
-  FileSystem& files = os::Files();
-  const std::u16string path = folder.File(u"config.ini");
-  ASSERT_TRUE(files.WriteFileAtomically(path, Bytes("first")));
-  ASSERT_TRUE(files.WriteFileAtomically(path, Bytes("second, longer")));
-  EXPECT_EQ(files.ReadAll(path), Bytes("second, longer"));
-  EXPECT_EQ(files.GetAttributes(path) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-
-  // Only the file itself is in the folder: the temporary file was renamed over it.
-  std::wstring pattern(folder.Path().begin(), folder.Path().end());
-  pattern += L"\\*";
-  ::WIN32_FIND_DATAW found;
-  ::HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-  ASSERT_NE(search, kInvalidHandle);
-  std::vector<std::wstring> names;
-  do {
-    if (found.cFileName[0] != L'.') names.emplace_back(found.cFileName);
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
-  EXPECT_EQ(names, std::vector<std::wstring>{L"config.ini"});
-}
-
-TEST(Win32Files, FailuresKeepTheOldFileAndSetTheLastError) {
-  ScratchFolder folder;
-  FileSystem& files = os::Files();
-  EXPECT_FALSE(files.WriteFileAtomically(folder.File(u"missing\\x.ini"), Bytes("x")));
-  EXPECT_EQ(os::Errors().GetLastError(), ERROR_PATH_NOT_FOUND);
-
-  ASSERT_TRUE(files.MakeDirectory(folder.File(u"Profiles")));
-  EXPECT_FALSE(files.MakeDirectory(folder.File(u"Profiles")));
-  EXPECT_EQ(os::Errors().GetLastError(), ERROR_ALREADY_EXISTS);
-  EXPECT_NE(files.GetAttributes(folder.File(u"Profiles")) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-  EXPECT_FALSE(files.WriteFileAtomically(folder.File(u"Profiles"), Bytes("x")));
-  EXPECT_NE(files.GetAttributes(folder.File(u"Profiles")) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-
-  EXPECT_FALSE(files.ReadAll(folder.File(u"nothing.ini")).has_value());
-  EXPECT_EQ(os::Errors().GetLastError(), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(files.GetAttributes(folder.File(u"nothing.ini")), INVALID_FILE_ATTRIBUTES);
-}
-
-TEST(Win32Files, StreamsSeekAndReadShortAtTheEnd) {
-  ScratchFolder folder;
-  const std::u16string path = folder.File(u"Strings.xml");
-  ASSERT_TRUE(os::Files().WriteFileAtomically(path, Bytes("0123456789")));
-  std::unique_ptr<FileStream> stream = os::Files().OpenRead(path);
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(stream->Size(), 10);
-  ASSERT_TRUE(stream->Seek(7));
-  char buffer[8] = {};
-  EXPECT_EQ(stream->Read(buffer, sizeof(buffer)), 3u);
-  EXPECT_EQ(std::string(buffer, 3), "789");
-}
-
-TEST(Win32Files, ModulePathAndTheRoamingFolder) {
+// The files' and the registry's contracts, which this backend keeps too, are in
+// tests/contracts/.
+TEST(Win32Files, TheModulePathNamesThisProgram) {
   const std::u16string module = os::Files().ModulePath();
   EXPECT_TRUE(module.ends_with(u"win32_platform_test.exe")) << ToUtf8(module);
-  EXPECT_NE(os::Files().GetAttributes(module), INVALID_FILE_ATTRIBUTES);
-  const std::optional<std::u16string> roaming = os::Files().RoamingAppDataFolder();
-  ASSERT_TRUE(roaming.has_value());
-  EXPECT_NE(roaming->back(), u'\\');
-  EXPECT_NE(os::Files().GetAttributes(*roaming) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-}
-
-TEST(Win32Registry, ValuesWrittenUnderTheCurrentUserReadBack) {
-  Registry& registry = os::Registry();
-  const std::u16string keyName = u"SOFTWARE\\KestrixTest";
-  HKEY key = nullptr;
-  EXPECT_EQ(registry.OpenKey(HkeyCurrentUser(), keyName, KEY_READ | KEY_WRITE, &key),
-            static_cast<LONG>(ERROR_FILE_NOT_FOUND));
-  ASSERT_EQ(registry.CreateKey(HkeyCurrentUser(), keyName, &key), 0);
-  const char16_t version[] = u"15";
-  const DWORD plugged = 1;
-  EXPECT_EQ(registry.SetValue(key, u"FWVersion", REG_SZ, version, sizeof(version)), 0);
-  EXPECT_EQ(registry.SetValue(key, u"DevicePlug", REG_DWORD, &plugged, sizeof(plugged)), 0);
-  EXPECT_EQ(registry.CloseKey(key), 0);
-
-  ASSERT_EQ(registry.OpenKey(HkeyCurrentUser(), keyName, KEY_READ | KEY_WRITE, &key), 0);
-  registry.CloseKey(key);
-  wchar_t text[16] = {};
-  ::DWORD size = sizeof(text);
-  EXPECT_EQ(::RegGetValueW(kCurrentUser, L"SOFTWARE\\KestrixTest", L"FWVersion", RRF_RT_REG_SZ,
-                           nullptr, text, &size),
-            ERROR_SUCCESS);
-  EXPECT_EQ(std::wstring(text), L"15");
-  ::DWORD number = 0;
-  size = sizeof(number);
-  EXPECT_EQ(::RegGetValueW(kCurrentUser, L"SOFTWARE\\KestrixTest", L"DevicePlug", RRF_RT_REG_DWORD,
-                           nullptr, &number, &size),
-            ERROR_SUCCESS);
-  EXPECT_EQ(number, 1u);
-  ::RegDeleteKeyW(kCurrentUser, L"SOFTWARE\\KestrixTest");
 }
 
 TEST(Win32Sync, ASecondHolderOfTheNamedMutexIsToldItExists) {
