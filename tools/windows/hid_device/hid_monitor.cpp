@@ -126,12 +126,13 @@ void HidMonitor::StopMonitor() {
   ++generation_;
 }
 
-WORD HidMonitor::IdFor(const std::wstring& path) {
-  auto it = ids_.find(path);
+WORD HidMonitor::IdFor(const CollectionInfo& info) {
+  const auto key = std::make_pair(info.path, (std::uint32_t{info.usagePage} << 16) | info.usage);
+  auto it = ids_.find(key);
   if (it != ids_.end()) return it->second;
   const WORD id = nextId_;
   nextId_ = static_cast<WORD>(nextId_ == 0xFFFF ? 1 : nextId_ + 1);
-  ids_.emplace(path, id);
+  ids_.emplace(key, id);
   return id;
 }
 
@@ -155,17 +156,22 @@ void HidMonitor::Notify(const OpenCollection& collection, DWORD event) {
 }
 
 void HidMonitor::Rescan(std::vector<CollectionInfo> present) {
-  std::sort(present.begin(), present.end(),
-            [](const CollectionInfo& a, const CollectionInfo& b) { return a.usage < b.usage; });
+  std::stable_sort(
+      present.begin(), present.end(),
+      [](const CollectionInfo& a, const CollectionInfo& b) { return a.usage < b.usage; });
+  auto same = [](const CollectionInfo& a, const CollectionInfo& b) {
+    return a.path == b.path && a.usage == b.usage && a.usagePage == b.usagePage;
+  };
 
   std::vector<std::shared_ptr<OpenCollection>> left;
   std::vector<std::shared_ptr<OpenCollection>> arrived;
   {
     std::lock_guard lock(mutex_);
     for (auto it = collections_.begin(); it != collections_.end();) {
-      const bool stays = std::any_of(present.begin(), present.end(), [&](const CollectionInfo& p) {
-        return p.path == (*it)->Info().path;
-      });
+      const bool stays = !(*it)->Interface()->Gone() &&
+                         std::any_of(present.begin(), present.end(), [&](const CollectionInfo& p) {
+                           return same(p, (*it)->Info());
+                         });
       if (stays) {
         ++it;
       } else {
@@ -179,10 +185,17 @@ void HidMonitor::Rescan(std::vector<CollectionInfo> present) {
     {
       std::lock_guard lock(mutex_);
       known = std::any_of(collections_.begin(), collections_.end(),
-                          [&](const auto& c) { return c->Info().path == info.path; });
+                          [&](const auto& c) { return same(c->Info(), info); }) ||
+              std::any_of(arrived.begin(), arrived.end(),
+                          [&](const auto& c) { return same(c->Info(), info); });
     }
     if (known) continue;
-    if (auto opened = OpenCollection::Open(info, IdFor(info.path))) arrived.push_back(opened);
+    std::shared_ptr<OpenInterface> device = InterfaceFor(info.path);
+    for (const auto& c : arrived) {
+      if (!device && c->Info().path == info.path) device = c->Interface();
+    }
+    if (!device) device = OpenInterface::Open(info.path);
+    if (device) arrived.push_back(std::make_shared<OpenCollection>(info, device, IdFor(info)));
   }
   {
     std::lock_guard lock(mutex_);
@@ -194,6 +207,14 @@ void HidMonitor::Rescan(std::vector<CollectionInfo> present) {
     Notify(*c, kx::MONITORCLOSE);
   for (const auto& c : arrived)
     Notify(*c, kx::MONITOROPEN);
+}
+
+std::shared_ptr<OpenInterface> HidMonitor::InterfaceFor(const std::wstring& path) {
+  std::lock_guard lock(mutex_);
+  for (const auto& c : collections_) {
+    if (c->Info().path == path && !c->Interface()->Gone()) return c->Interface();
+  }
+  return nullptr;
 }
 
 void HidMonitor::ScheduleRescan() {
@@ -220,8 +241,10 @@ void HidMonitor::ScheduleRescan() {
       {
         std::lock_guard lock(mutex_);
         for (const CollectionInfo& p : present) {
-          known += std::any_of(collections_.begin(), collections_.end(),
-                               [&](const auto& c) { return c->Info().path == p.path; });
+          known += std::any_of(collections_.begin(), collections_.end(), [&](const auto& c) {
+            return c->Info().path == p.path && c->Info().usage == p.usage &&
+                   c->Info().usagePage == p.usagePage && !c->Interface()->Gone();
+          });
         }
       }
       const bool partial = present.size() > known &&
@@ -251,7 +274,20 @@ BOOL HidMonitor::ReadReport(DWORD deviceId, BYTE* buffer, DWORD length) {
   return collection != nullptr && collection->Read(buffer, length) ? TRUE : FALSE;
 }
 
-void HidMonitor::Deliver(WORD deviceId, const BYTE* report, DWORD length) {
+void HidMonitor::Deliver(const OpenInterface& device, const BYTE* report, DWORD length) {
+  WORD deviceId = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& c : collections_) {
+      if (c->Interface().get() != &device) continue;
+      if (deviceId == 0) deviceId = c->DeviceId();
+      if (c->Info().inputIds.count(report[0]) != 0) {
+        deviceId = c->DeviceId();
+        break;
+      }
+    }
+  }
+  if (deviceId == 0) return;  // the interface's collections are gone meanwhile
   std::lock_guard lock(callbackMutex_);
   if (callback_ != nullptr) callback_(deviceId, report, length);
 }
@@ -275,41 +311,52 @@ void HidMonitor::StopReader() {
 
 void HidMonitor::ReaderLoop() {
   struct Read {
-    std::shared_ptr<OpenCollection> collection;
+    std::shared_ptr<OpenInterface> device;
     ::OVERLAPPED overlapped{};
     std::vector<BYTE> buffer;
     bool busy = false;
-    bool failed = false;  // stopped answering; left alone until the collections change
   };
   auto cancel = [](Read& read) {
     if (!read.busy) return;
     ::DWORD ignored = 0;
-    ::CancelIoEx(read.collection->Handle(), &read.overlapped);
-    ::GetOverlappedResult(read.collection->Handle(), &read.overlapped, &ignored, TRUE);
+    ::CancelIoEx(read.device->Handle(), &read.overlapped);
+    ::GetOverlappedResult(read.device->Handle(), &read.overlapped, &ignored, TRUE);
     read.busy = false;
+  };
+  // A read that fails means the device went away: the interface is marked gone and the
+  // collections are looked at again, which closes it (and opens the path anew if it is back).
+  auto gone = [this](Read& read) {
+    read.device->MarkGone();
+    if (window_ != nullptr) ::PostMessageW(window_, kRescanMessage, 0, 0);
   };
   std::vector<std::unique_ptr<Read>> reads;
   std::uint64_t seen = ~std::uint64_t{0};
 
   for (;;) {
-    std::vector<std::shared_ptr<OpenCollection>> watched;
+    // The interfaces that send input reports, each read once however many collections it has.
+    std::vector<std::pair<std::shared_ptr<OpenInterface>, std::uint16_t>> watched;
     bool changed = false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
       if (generation_ != seen) {
         seen = generation_;
-        watched = collections_;
         changed = true;
+        for (const auto& c : collections_) {
+          if (c->Info().inputLength == 0) continue;
+          if (std::none_of(watched.begin(), watched.end(),
+                           [&](const auto& w) { return w.first == c->Interface(); })) {
+            watched.emplace_back(c->Interface(), c->Info().inputLength);
+          }
+        }
       }
     }
     if (changed) {
-      // Forget collections that went; read from every new one that sends input reports.
+      // Forget interfaces that went; read from every new one.
       for (auto it = reads.begin(); it != reads.end();) {
-        const bool stays =
-            std::find(watched.begin(), watched.end(), (*it)->collection) != watched.end();
+        const bool stays = std::any_of(watched.begin(), watched.end(),
+                                       [&](const auto& w) { return w.first == (*it)->device; });
         if (stays) {
-          (*it)->failed = false;
           ++it;
           continue;
         }
@@ -317,15 +364,14 @@ void HidMonitor::ReaderLoop() {
         ::CloseHandle((*it)->overlapped.hEvent);
         it = reads.erase(it);
       }
-      for (const auto& c : watched) {
-        if (c->Info().inputLength == 0) continue;
+      for (const auto& [device, inputLength] : watched) {
         if (std::any_of(reads.begin(), reads.end(),
-                        [&](const auto& r) { return r->collection == c; })) {
+                        [&](const auto& r) { return r->device == device; })) {
           continue;
         }
         auto read = std::make_unique<Read>();
-        read->collection = c;
-        read->buffer.resize(c->Info().inputLength);
+        read->device = device;
+        read->buffer.resize(inputLength);
         read->overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (read->overlapped.hEvent != nullptr) reads.push_back(std::move(read));
       }
@@ -334,16 +380,15 @@ void HidMonitor::ReaderLoop() {
     std::vector<::HANDLE> events{wake_};
     std::vector<Read*> waiting;
     for (auto& read : reads) {
-      if (!read->busy && !read->failed) {
+      if (!read->busy && !read->device->Gone()) {
         ::ResetEvent(read->overlapped.hEvent);
         const bool done =
-            ::ReadFile(read->collection->Handle(), read->buffer.data(),
+            ::ReadFile(read->device->Handle(), read->buffer.data(),
                        static_cast<::DWORD>(read->buffer.size()), nullptr, &read->overlapped);
         if (done || ::GetLastError() == ERROR_IO_PENDING) {
           read->busy = true;  // a read done at once still signals its event
         } else {
-          read->failed = true;
-          if (window_ != nullptr) ::PostMessageW(window_, kRescanMessage, 0, 0);
+          gone(*read);
         }
       }
       if (read->busy && events.size() < MAXIMUM_WAIT_OBJECTS) {
@@ -357,14 +402,12 @@ void HidMonitor::ReaderLoop() {
     if (signalled == WAIT_OBJECT_0 || signalled >= WAIT_OBJECT_0 + events.size()) continue;
     Read& read = *waiting[signalled - WAIT_OBJECT_0 - 1];
     ::DWORD length = 0;
-    const bool ok =
-        ::GetOverlappedResult(read.collection->Handle(), &read.overlapped, &length, FALSE);
+    const bool ok = ::GetOverlappedResult(read.device->Handle(), &read.overlapped, &length, FALSE);
     read.busy = false;
     if (ok) {
-      if (length > 0) Deliver(read.collection->DeviceId(), read.buffer.data(), length);
+      if (length > 0) Deliver(*read.device, read.buffer.data(), length);
     } else {
-      read.failed = true;
-      if (window_ != nullptr) ::PostMessageW(window_, kRescanMessage, 0, 0);
+      gone(read);
     }
   }
 

@@ -35,20 +35,26 @@ class HidMonitor {
   HidMonitor() = default;
 
   // Compares what is present with what is watched: MONITORCLOSE for every collection that
-  // left, then MONITOROPEN for every one that arrived, all sent before this returns. present:
-  // the matching collections found just now.
+  // left (or whose interface went away, though its path may be back), then MONITOROPEN for
+  // every one that arrived, all sent before this returns. present: the matching collections
+  // found just now.
   void Rescan(std::vector<CollectionInfo> present);
+  // The open interface of a path that a collection still uses, or a newly opened one.
+  std::shared_ptr<OpenInterface> InterfaceFor(const std::wstring& path);
   // Delays the rescan after a device change until the keyboard's collections have all shown
   // up, so the agent learns of them together.
   void ScheduleRescan();
   void Notify(const OpenCollection& collection, DWORD event);
-  WORD IdFor(const std::wstring& path);
+  // A stable device id for a collection: its interface path and its usage.
+  WORD IdFor(const CollectionInfo& info);
   std::shared_ptr<OpenCollection> FindById(DWORD deviceId) const;
 
   void StartReader();
   void StopReader();
   void ReaderLoop();
-  void Deliver(WORD deviceId, const BYTE* report, DWORD length);
+  // Hands an input report to the callback with the id of the interface's collection that
+  // declares its report id (the interface's first collection when none does).
+  void Deliver(const OpenInterface& device, const BYTE* report, DWORD length);
 
   // Set on the watching thread only.
   kx::DEVICE_FILTER filter_{};
@@ -58,7 +64,7 @@ class HidMonitor {
   ::HWND window_ = nullptr;
   ::HDEVNOTIFY notification_ = nullptr;
   std::uint64_t settleStartMs_ = 0;
-  std::map<std::wstring, WORD> ids_;  // stable device ids by interface path
+  std::map<std::pair<std::wstring, std::uint32_t>, WORD> ids_;  // by path, page and usage
   WORD nextId_ = 1;
 
   mutable std::mutex mutex_;  // guards collections_ and generation_
