@@ -36,9 +36,24 @@ struct GraphicsCounts {
   friend bool operator==(const GraphicsCounts&, const GraphicsCounts&) = default;
 };
 
+// Two pages of this process's memory whose readability a test sets: the first readable and
+// the second not when made; released with the object.
+class TwoPages {
+ public:
+  virtual ~TwoPages() = default;
+  virtual const unsigned char* Base() const = 0;
+  virtual std::size_t PageSize() const = 0;
+  // False where the system refused.
+  virtual bool SetReadable(int page, bool readable) = 0;
+};
+
 class ContractBackend {
  public:
   virtual ~ContractBackend() = default;
+
+  // --- Processes ---
+
+  virtual std::unique_ptr<TwoPages> AllocateTwoPages() = 0;
 
   // --- Messages ---
 
@@ -124,6 +139,7 @@ class RegistryContract : public ContractTest {
   void TearDown() override;
 };
 class GraphicsContract : public ContractTest {};
+class ProcessesContract : public ContractTest {};
 
 inline std::string BackendName(const ::testing::TestParamInfo<BackendParam>& info) {
   return info.param.name;
@@ -140,4 +156,6 @@ inline std::string BackendName(const ::testing::TestParamInfo<BackendParam>& inf
   INSTANTIATE_TEST_SUITE_P(prefix, RegistryContract, ::testing::Values(param),     \
                            ::kx::contracts::BackendName);                          \
   INSTANTIATE_TEST_SUITE_P(prefix, GraphicsContract, ::testing::Values(param),     \
+                           ::kx::contracts::BackendName);                          \
+  INSTANTIATE_TEST_SUITE_P(prefix, ProcessesContract, ::testing::Values(param),    \
                            ::kx::contracts::BackendName)

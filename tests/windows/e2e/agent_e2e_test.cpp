@@ -51,6 +51,14 @@ class AgentProcess : public ChildProcess {
   AgentProcess() : ChildProcess(AgentFolder() + L"kestrix-hid.exe", AgentFolder()) {}
 };
 
+// The top-level window with this title once it is there (our windows answering meanwhile);
+// null when it did not come within the time.
+HWND WaitForWindow(std::u16string_view title, int timeoutMs = 20000) {
+  HWND window = nullptr;
+  PumpUntil([&] { return (window = os::Windows().Find(u"", title)) != nullptr; }, timeoutMs);
+  return window;
+}
+
 std::size_t CountTopLevel(std::u16string_view title) {
   struct Search {
     std::wstring title;
@@ -157,13 +165,11 @@ TEST(AgentEndToEnd, TheOverviewsFlowsOnRealMessages) {
   OtherPrograms others;
   AgentProcess agent;
   ASSERT_TRUE(agent.Started());
-  HWND agentWindow = nullptr;
-  ASSERT_TRUE(PumpUntil(
-      [&] { return (agentWindow = os::Windows().Find(u"", kAgentTitle)) != nullptr; }, 20000));
+  const HWND agentWindow = WaitForWindow(kAgentTitle);
+  ASSERT_NE(agentWindow, nullptr);
   // The agent starts the tray program when none runs.
-  HWND tray = nullptr;
-  ASSERT_TRUE(
-      PumpUntil([&] { return (tray = os::Windows().Find(u"", kTrayTitle)) != nullptr; }, 20000));
+  const HWND tray = WaitForWindow(kTrayTitle);
+  ASSERT_NE(tray, nullptr);
   HWND keyboard = os::Windows().Find(u"", tk::kControlTitle);
   ASSERT_NE(keyboard, nullptr);
 
@@ -335,9 +341,8 @@ TEST(AgentEndToEnd, MessagesOfOtherProgramsNeitherCrashNorEndTheAgentOrItsLink) 
   OtherPrograms others;
   AgentProcess agent;
   ASSERT_TRUE(agent.Started());
-  HWND agentWindow = nullptr;
-  ASSERT_TRUE(PumpUntil(
-      [&] { return (agentWindow = os::Windows().Find(u"", kAgentTitle)) != nullptr; }, 20000));
+  const HWND agentWindow = WaitForWindow(kAgentTitle);
+  ASSERT_NE(agentWindow, nullptr);
   const ::HWND agentHwnd = reinterpret_cast<::HWND>(agentWindow);
   const ::HWND link = LinkWindowOf(agentHwnd);
   ASSERT_NE(link, nullptr);

@@ -25,8 +25,44 @@ std::wstring Wide(std::u16string_view text) {
   return std::wstring(text.begin(), text.end());
 }
 
+// Pages of virtual memory: the second only reserved at first, then committed read-only.
+class VirtualPages final : public TwoPages {
+ public:
+  VirtualPages() {
+    ::SYSTEM_INFO system{};
+    ::GetSystemInfo(&system);
+    size_ = system.dwPageSize;
+    base_ = static_cast<unsigned char*>(
+        ::VirtualAlloc(nullptr, 2 * size_, MEM_RESERVE, PAGE_NOACCESS));
+    if (base_ != nullptr && ::VirtualAlloc(base_, size_, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+      ::VirtualFree(base_, 0, MEM_RELEASE);
+      base_ = nullptr;
+    }
+  }
+  ~VirtualPages() override {
+    if (base_ != nullptr) ::VirtualFree(base_, 0, MEM_RELEASE);
+  }
+  const unsigned char* Base() const override { return base_; }
+  std::size_t PageSize() const override { return size_; }
+  bool SetReadable(int page, bool readable) override {
+    unsigned char* at = base_ + static_cast<std::size_t>(page) * size_;
+    if (readable && ::VirtualAlloc(at, size_, MEM_COMMIT, PAGE_READONLY) == nullptr) return false;
+    ::DWORD old = 0;
+    return ::VirtualProtect(at, size_, readable ? PAGE_READONLY : PAGE_NOACCESS, &old) != FALSE;
+  }
+
+ private:
+  std::size_t size_ = 0;
+  unsigned char* base_ = nullptr;
+};
+
 class Win32Backend final : public ContractBackend {
  public:
+  std::unique_ptr<TwoPages> AllocateTwoPages() override {
+    auto pages = std::make_unique<VirtualPages>();
+    return pages->Base() != nullptr ? std::move(pages) : nullptr;
+  }
+
   bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) override {
     return win32::testing::PumpUntil(condition, timeoutMs);
   }

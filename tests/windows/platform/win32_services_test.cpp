@@ -123,32 +123,6 @@ TEST(Win32Processes, TheSnapshotHoldsThisProgramAndWindowsBelongToIt) {
   EXPECT_EQ(os::Processes().GetWindowProcessId(nullptr), 0u);
 }
 
-TEST(Win32Processes, ReadableMemoryIsCommittedAndReadableAllTheWay) {
-  const Processes& processes = os::Processes();
-  const int local = 7;
-  EXPECT_TRUE(processes.IsReadableMemory(&local, sizeof local));
-  EXPECT_FALSE(processes.IsReadableMemory(nullptr, 4));
-  EXPECT_FALSE(processes.IsReadableMemory(reinterpret_cast<const void*>(0x1234), 16));
-  EXPECT_FALSE(
-      processes.IsReadableMemory(reinterpret_cast<const void*>(~std::uintptr_t{0} - 7), 16));
-  // Two pages: the first readable, the second reserved only, then made unreadable.
-  ::SYSTEM_INFO system{};
-  ::GetSystemInfo(&system);
-  const std::size_t page = system.dwPageSize;
-  auto* base =
-      static_cast<unsigned char*>(::VirtualAlloc(nullptr, 2 * page, MEM_RESERVE, PAGE_NOACCESS));
-  ASSERT_NE(base, nullptr);
-  ASSERT_NE(::VirtualAlloc(base, page, MEM_COMMIT, PAGE_READWRITE), nullptr);
-  EXPECT_TRUE(processes.IsReadableMemory(base + page - 16, 16));
-  EXPECT_FALSE(processes.IsReadableMemory(base + page - 8, 16));  // runs into the reserved page
-  ASSERT_NE(::VirtualAlloc(base + page, page, MEM_COMMIT, PAGE_READONLY), nullptr);
-  EXPECT_TRUE(processes.IsReadableMemory(base + page - 8, 16));
-  ::DWORD old = 0;
-  ASSERT_TRUE(::VirtualProtect(base, page, PAGE_NOACCESS, &old));
-  EXPECT_FALSE(processes.IsReadableMemory(base + page - 8, 16));
-  ::VirtualFree(base, 0, MEM_RELEASE);
-}
-
 TEST(Win32SystemSettings, KeyboardDelayAndScreenSize) {
   UINT before = 0;
   ASSERT_TRUE(os::System().GetKeyboardDelay(&before));
