@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "keyboard_model/keyboard_firmware.h"
+#include "keyboard_model/keyboard_records.h"
 #include "platform/hid_library.h"
 #include "test_keyboard_control.h"
 
@@ -232,12 +233,14 @@ class Keyboard {
   void LogLocked(char kind, DWORD deviceId, WORD usage, bool ok, const BYTE* bytes, DWORD length) {
     FILE* log = _wfopen(BesideLibrary(kTransferLog).c_str(), L"ab");
     if (log == nullptr) return;
-    std::fprintf(log, "%c %llu %x %u %d ", kind,
-                 static_cast<unsigned long long>(::GetTickCount64() - start_),
-                 static_cast<unsigned>(deviceId), static_cast<unsigned>(usage), ok ? 1 : 0);
-    for (DWORD i = 0; i < length; ++i)
-      std::fprintf(log, "%02X", bytes[i]);
-    std::fputc('\n', log);
+    keyboard::TransferLine line;
+    line.kind = kind;
+    line.ms = ::GetTickCount64() - start_;
+    line.deviceId = deviceId;
+    line.usage = usage;
+    line.ok = ok;
+    line.bytes = keyboard::HexOf(bytes, length);
+    std::fprintf(log, "%s\n", keyboard::FormatTransfer(line).c_str());
     std::fclose(log);
   }
 
@@ -245,17 +248,7 @@ class Keyboard {
     std::lock_guard lock(mutex_);
     FILE* out = _wfopen(BesideLibrary(kMemoryLog).c_str(), L"wb");
     if (out == nullptr) return;
-    const keyboard::KeyboardMemory& memory = firmware_.Memory();
-    std::fprintf(out, "mode %u\ncommand0F %zu\n", memory.mode, memory.command0FCount);
-    for (std::size_t m = 0; m < memory.modes.size(); ++m) {
-      const keyboard::ModeMemory& mode = memory.modes[m];
-      std::fprintf(out, "matrix %zu %zu ", m, mode.keyMatrixWrites);
-      for (BYTE b : mode.keyMatrix)
-        std::fprintf(out, "%02X", b);
-      std::fputc('\n', out);
-      for (const auto& [code, count] : mode.macroWrites)
-        std::fprintf(out, "macro %zu %u %zu\n", m, code, count);
-    }
+    std::fputs(keyboard::FormatMemory(firmware_.Memory()).c_str(), out);
     std::fclose(out);
   }
 
