@@ -1,8 +1,13 @@
 # Programs that run at build time (make-skins) built for the build machine when the project is
 # cross-compiled: a native build of this project, configured without tests or benchmarks. A
-# make-skins that a native build made already can be named instead (KX_HOST_MAKE_SKINS).
+# make-skins that a native build made already can be named instead (KX_HOST_MAKE_SKINS); one
+# named that is not there is an error.
 set(KX_HOST_MAKE_SKINS "" CACHE FILEPATH "make-skins built for this machine; empty: build one")
-if(KX_HOST_MAKE_SKINS AND EXISTS ${KX_HOST_MAKE_SKINS})
+if(KX_HOST_MAKE_SKINS)
+  if(NOT EXISTS ${KX_HOST_MAKE_SKINS} OR IS_DIRECTORY ${KX_HOST_MAKE_SKINS})
+    message(FATAL_ERROR "KX_HOST_MAKE_SKINS names ${KX_HOST_MAKE_SKINS}, which is not there; "
+                        "build it (the default preset) or leave KX_HOST_MAKE_SKINS empty")
+  endif()
   add_custom_target(kx_host_tools)
   return()
 endif()

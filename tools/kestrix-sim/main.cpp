@@ -3,6 +3,7 @@
 // demonstration; with one it plays the script's commands. See --help.
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -25,6 +26,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// The folder of this program's file, wherever the build folder went; empty when the system
+// does not say.
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : self.parent_path();
+}
+
 // Where a run puts what the user did not name: a fresh folder, kept when something of the
 // user's lands in it.
 struct RunFolder {
@@ -37,13 +46,19 @@ struct RunFolder {
 };
 
 int Run(const Options& options) {
+  // The agent's folder and kestrix-tool lie where the build put them beside this program.
+  const std::filesystem::path here = ProgramFolder();
+  if (here.empty()) {
+    std::cerr << "kestrix-sim: cannot tell which folder it runs from (/proc/self/exe)\n";
+    return kExitFailed;
+  }
   RunFolder run;
   const bool demo = !options.script.has_value();
 
   SessionOptions session;
   session.desktopRoot = run.folder.Path() / "desktop";
   session.appData = run.Use(options.appData, "appdata");
-  session.programFolder = KX_SIM_AGENT_DIR;
+  session.programFolder = (here / KX_SIM_AGENT_DIR).lexically_normal();
   session.screenshots = demo ? run.Use(options.screenshots, "screenshots") : options.screenshots;
   session.realTime = options.realTime;
   std::error_code ec;
@@ -85,7 +100,7 @@ int Run(const Options& options) {
   if (demo) {
     Narrator narrator(std::cout, [&agent] { return agent.Elapsed(); });
     DemoPlaces places{logPath, session.screenshots, session.desktopRoot / "registry.reg",
-                      KX_SIM_TOOL_PATH};
+                      (here / KX_SIM_TOOL_PATH).lexically_normal()};
     status = RunDemo(agent, log, narrator, places);
   } else {
     if (!agent.Start()) {

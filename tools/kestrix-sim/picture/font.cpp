@@ -1,11 +1,14 @@
 #include "picture/font.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <array>
 #include <cmath>
-#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/text_util.h"
 
@@ -13,14 +16,61 @@ namespace kx::picture {
 
 namespace {
 
-constexpr std::array<const char*, 2> kBoldFiles = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
+constexpr char kFamily[] = "DejaVu Sans";
+
+struct FaceFile {
+  std::string path;
+  int index = 0;
 };
-constexpr std::array<const char*, 2> kRegularFiles = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+
+template <typename T, void (*Free)(T*)>
+struct FcDeleter {
+  void operator()(T* p) const { Free(p); }
 };
+using FcConfigPtr = std::unique_ptr<FcConfig, FcDeleter<FcConfig, FcConfigDestroy>>;
+using FcPatternPtr = std::unique_ptr<FcPattern, FcDeleter<FcPattern, FcPatternDestroy>>;
+
+// The file of DejaVu Sans in the weight asked for, as the system's font configuration knows it.
+// Nothing when the system lacks that face: fontconfig would offer another family or weight
+// instead, and pictures keep one look or have no text.
+std::optional<FaceFile> LookUpFace(bool bold) {
+  const FcConfigPtr config(FcInitLoadConfigAndFonts());
+  const FcPatternPtr pattern(FcPatternCreate());
+  if (!config || !pattern) return std::nullopt;
+  const int weight = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, weight);
+  FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddInteger(pattern.get(), FC_WIDTH, FC_WIDTH_NORMAL);
+  FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  const FcPatternPtr match(FcFontMatch(config.get(), pattern.get(), &result));
+  if (!match) return std::nullopt;
+  FcChar8* family = nullptr;
+  FcChar8* file = nullptr;
+  int matchedWeight = -1;
+  FaceFile face;
+  if (FcPatternGetString(match.get(), FC_FAMILY, 0, &family) != FcResultMatch ||
+      FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch ||
+      FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &matchedWeight) != FcResultMatch ||
+      FcPatternGetInteger(match.get(), FC_INDEX, 0, &face.index) != FcResultMatch) {
+    return std::nullopt;
+  }
+  if (std::string_view(reinterpret_cast<const char*>(family)) != kFamily ||
+      matchedWeight != weight) {
+    return std::nullopt;
+  }
+  face.path = reinterpret_cast<const char*>(file);
+  return face;
+}
+
+// Looked up once per process and weight: the font configuration reads its caches each time.
+const std::optional<FaceFile>& FaceFileFor(bool bold) {
+  static const std::optional<FaceFile> boldFace = LookUpFace(true);
+  static const std::optional<FaceFile> regularFace = LookUpFace(false);
+  return bold ? boldFace : regularFace;
+}
 
 }  // namespace
 
@@ -43,10 +93,9 @@ Font::Font(bool bold) : face_(std::make_unique<Face>()) {
     face_->library = nullptr;
     return;
   }
-  for (const char* file : bold ? kBoldFiles : kRegularFiles) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) continue;
-    if (FT_New_Face(face_->library, file, 0, &face_->face) == 0) return;
+  const std::optional<FaceFile>& file = FaceFileFor(bold);
+  if (!file) return;
+  if (FT_New_Face(face_->library, file->path.c_str(), file->index, &face_->face) != 0) {
     face_->face = nullptr;
   }
 }

@@ -1,5 +1,6 @@
-// Text for pictures, drawn with FreeType from a DejaVu font of the system (the Debian package
-// fonts-dejavu-core). Without the font a picture simply has no text.
+// Text for pictures, drawn with FreeType in DejaVu Sans, found through the system's font
+// configuration (fontconfig; the Debian package fonts-dejavu-core). Without the font a picture
+// simply has no text.
 #pragma once
 
 #include <memory>
