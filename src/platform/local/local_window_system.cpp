@@ -205,6 +205,7 @@ Window* LocalWindowSystem::FromHandle(HWND window) const {
 }
 
 HWND LocalWindowSystem::Find(std::u16string_view cls, std::u16string_view title) const {
+  if (beforeFind_) beforeFind_();
   std::lock_guard lock(mutex_);
   for (HWND h : topLevel_) {
     const WindowRecord* r = RecordLocked(h);
@@ -817,6 +818,10 @@ void LocalWindowSystem::SetPostObserver(PostObserver observer) {
 void LocalWindowSystem::SetDestroyHook(std::function<void(HWND)> hook) {
   std::lock_guard lock(mutex_);
   destroyHook_ = std::move(hook);
+}
+
+void LocalWindowSystem::SetBeforeFind(std::function<void()> hook) {
+  beforeFind_ = std::move(hook);  // set before other threads start finding
 }
 
 void LocalWindowSystem::SetCreateRefusal(std::function<bool(const WindowSpec&)> refuse) {
