@@ -77,14 +77,18 @@ OpenNode::~OpenNode() {
 bool OpenNode::Transfer(NodeTransfer transfer, std::vector<std::uint8_t>& report) {
   if (Gone() || clock_.NowMs() < quietUntilMs_) return false;
   std::unique_lock lock(worker_->mutex);
-  if (worker_->busy) return false;  // the transfer given up last is still running
+  // The transfer given up last may still be running: it gets the same time to finish.
+  const auto bound = std::chrono::milliseconds(kTransferTimeoutMs);
+  if (!worker_->changed.wait_for(lock, bound, [&] { return !worker_->busy; })) {
+    quietUntilMs_ = clock_.NowMs() + kQuietMs;
+    return false;
+  }
   worker_->transfer = transfer;
   worker_->report = report;
   worker_->busy = true;
   worker_->done = false;
   worker_->changed.notify_all();
-  const bool finished = worker_->changed.wait_for(
-      lock, std::chrono::milliseconds(kTransferTimeoutMs), [&] { return worker_->done; });
+  const bool finished = worker_->changed.wait_for(lock, bound, [&] { return worker_->done; });
   if (!finished) {
     quietUntilMs_ = clock_.NowMs() + kQuietMs;
     return false;
