@@ -425,7 +425,9 @@ bool LocalWindowSystem::TakeReadyMessage(Msg& msg) {
 void LocalWindowSystem::WaitForPostUntil(std::uint64_t deadlineMs) {
   std::unique_lock lock(mutex_);
   if (!queue_.empty() || quit_) return;
-  if (virtualTime_ != nullptr) {
+  // Without a timer to wait for, only a post or the quit ends the wait (a span to the end of
+  // time would overflow the system's wait and return at once, again and again).
+  if (virtualTime_ != nullptr || deadlineMs == UINT64_MAX) {
     posted_.wait(lock, [&] { return !queue_.empty() || quit_; });
     return;
   }
