@@ -145,9 +145,13 @@ void AgentBus::Enqueue(Job job) {
 }
 
 void AgentBus::Run() {
+  bool connected = true;
   for (;;) {
-    while (sd_bus_process(bus_, nullptr) > 0) {
+    int processed = 0;
+    while (connected && (processed = sd_bus_process(bus_, nullptr)) > 0) {
     }
+    // A bus that went away (its daemon ended) is not watched again: the agent goes on without.
+    if (processed < 0) connected = false;
     std::deque<Job> jobs;
     {
       std::lock_guard lock(mutex_);
@@ -171,10 +175,10 @@ void AgentBus::Run() {
                                          .count());
       timeoutMs = timeoutUs <= nowUs ? 0 : static_cast<int>((timeoutUs - nowUs + 999) / 1000);
     }
-    pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
-                     {wake_, POLLIN, 0}};
-    if (::poll(fds, 2, timeoutMs) < 0) continue;
-    if ((fds[1].revents & POLLIN) != 0) {
+    pollfd fds[2] = {{wake_, POLLIN, 0}, {-1, 0, 0}};
+    if (connected) fds[1] = {sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0};
+    if (::poll(fds, connected ? 2 : 1, connected ? timeoutMs : -1) < 0) continue;
+    if ((fds[0].revents & POLLIN) != 0) {
       std::uint64_t count = 0;
       [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
     }

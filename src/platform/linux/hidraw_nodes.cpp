@@ -141,6 +141,8 @@ bool UdevNodeWatch::Start(std::function<void()> changed) {
     for (;;) {
       if (::poll(fds, 2, -1) < 0) continue;
       if ((fds[1].revents & POLLIN) != 0) break;
+      // A monitor that failed tells nothing more; the nodes present still work.
+      if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
       if ((fds[0].revents & POLLIN) == 0) continue;
       if (udev_device* device = udev_monitor_receive_device(monitor)) {
         udev_device_unref(device);

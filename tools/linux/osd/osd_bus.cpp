@@ -123,9 +123,11 @@ int OsdBus::TimeoutMs() const {
 }
 
 bool OsdBus::Process() {
-  while (!ending_ && sd_bus_process(bus_, nullptr) > 0) {
+  int processed = 0;
+  while (!ending_ && (processed = sd_bus_process(bus_, nullptr)) > 0) {
   }
-  return !ending_;
+  // A bus that went away took the agent with it.
+  return !ending_ && processed >= 0;
 }
 
 }  // namespace kx::linux_osd

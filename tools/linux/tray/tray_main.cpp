@@ -83,11 +83,11 @@ int main() {
     sd_bus_flush_close_unref(tray.bus);
     return 0;
   }
-  while (!tray.ending) {
-    while (!tray.ending && sd_bus_process(tray.bus, nullptr) > 0) {
+  // Until the agent leaves, or the bus itself goes.
+  for (int r = 0; !tray.ending && r >= 0;) {
+    while (!tray.ending && (r = sd_bus_process(tray.bus, nullptr)) > 0) {
     }
-    if (tray.ending) break;
-    sd_bus_wait(tray.bus, UINT64_MAX);
+    if (!tray.ending && r >= 0) r = sd_bus_wait(tray.bus, UINT64_MAX);
   }
   sd_bus_flush_close_unref(tray.bus);
   return 0;
