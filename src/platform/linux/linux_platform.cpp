@@ -23,7 +23,6 @@
 #include "platform/sim/sim_graphics.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/text_util.h"
-#include "protocol/peer_windows.h"
 
 namespace kx::linux_platform {
 
