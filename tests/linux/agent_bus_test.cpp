@@ -13,24 +13,12 @@
 #include "platform/registry.h"
 #include "platform/sim/temp_folder.h"
 #include "protocol/messages.h"
+#include "test_folders.h"
 
 namespace kx::linux_test {
 namespace {
 
-using linux_platform::LinuxFolders;
 using linux_platform::LinuxPlatform;
-
-LinuxFolders TestFolders(const std::filesystem::path& root) {
-  LinuxFolders folders;
-  folders.programs = root / "bin";
-  folders.programData = root / "share";
-  folders.config = root / "config";
-  folders.state = root / "state";
-  folders.runtime = root / "run";
-  for (const auto* f : {&folders.programs, &folders.programData, &folders.config})
-    std::filesystem::create_directories(*f);
-  return folders;
-}
 
 class AgentBusTest : public ::testing::Test {
  protected:

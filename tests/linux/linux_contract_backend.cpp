@@ -18,24 +18,12 @@
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/temp_folder.h"
 #include "platform/text_util.h"
+#include "test_folders.h"
 
 namespace kx::contracts {
 namespace {
 
-using linux_platform::LinuxFolders;
 using linux_platform::WindowsPathOf;
-
-LinuxFolders FoldersIn(const std::filesystem::path& root) {
-  LinuxFolders folders;
-  folders.programs = root / "bin";
-  folders.programData = root / "share";
-  folders.config = root / "config";
-  folders.state = root / "state";
-  folders.runtime = root / "run";
-  for (const auto* f : {&folders.programs, &folders.programData, &folders.config})
-    std::filesystem::create_directories(*f);
-  return folders;
-}
 
 class LinuxBackend final : public ContractBackend {
  public:
@@ -134,7 +122,7 @@ class LinuxBackend final : public ContractBackend {
   sim::SimGraphics& Graphics() { return dynamic_cast<sim::SimGraphics&>(os::Graphics()); }
 
   sim::TempFolder root_{"kx-linux-contract"};
-  linux_platform::LinuxPlatform platform_{FoldersIn(root_.Path())};
+  linux_platform::LinuxPlatform platform_{linux_test::TestFolders(root_.Path())};
   int scratchFolders_ = 0;
 };
 

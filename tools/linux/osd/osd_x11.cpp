@@ -60,22 +60,15 @@ cairo_surface_t* RenderText(const protocol::OsdRecord& record, int* width, int* 
 }  // namespace
 
 std::unique_ptr<X11Osd> X11Osd::Open() {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0') return nullptr;
-  int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(display, &screenNumber);
-  if (xcb_connection_has_error(connection) != 0) {
-    xcb_disconnect(connection);
-    return nullptr;
-  }
-  auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screenNumber && it.rem > 0; ++i)
-    xcb_screen_next(&it);
-  return std::unique_ptr<X11Osd>(new X11Osd(connection, it.data));
+  auto display = linux_platform::X11Display::Open();
+  if (!display) return nullptr;
+  return std::unique_ptr<X11Osd>(new X11Osd(std::move(display)));
 }
 
-X11Osd::X11Osd(xcb_connection_t* connection, xcb_screen_t* screen)
-    : connection_(connection), screen_(screen) {
+X11Osd::X11Osd(std::unique_ptr<linux_platform::X11Display> display)
+    : display_(std::move(display)),
+      connection_(display_->Connection()),
+      screen_(display_->Screen()) {
   window_ = xcb_generate_id(connection_);
   const std::uint32_t values[] = {screen_->black_pixel, 1, XCB_EVENT_MASK_EXPOSURE};
   xcb_create_window(connection_, screen_->root_depth, window_, screen_->root, 0, 0, 1, 1, 0,
@@ -92,7 +85,7 @@ X11Osd::X11Osd(xcb_connection_t* connection, xcb_screen_t* screen)
 
 X11Osd::~X11Osd() {
   xcb_destroy_window(connection_, window_);
-  xcb_disconnect(connection_);
+  xcb_flush(connection_);
 }
 
 void X11Osd::Show(const protocol::OsdRecord& record) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "osd_shower.h"
+#include "platform/linux/x11_display.h"
 
 namespace kx::linux_osd {
 
@@ -29,9 +30,10 @@ class X11Osd final : public OsdShower {
   xcb_window_t Window() const { return window_; }
 
  private:
-  X11Osd(xcb_connection_t* connection, xcb_screen_t* screen);
+  explicit X11Osd(std::unique_ptr<linux_platform::X11Display> display);
   void Draw();
 
+  std::unique_ptr<linux_platform::X11Display> display_;
   xcb_connection_t* connection_;
   xcb_screen_t* screen_;
   xcb_window_t window_ = XCB_WINDOW_NONE;
