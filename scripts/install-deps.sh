@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# --windows adds what the Windows build and its Wine tests need; other arguments are packages.
+# --windows adds what the Windows build and its Wine tests need, --linux what the Linux agent and
+# its headless tests need (hidapi, udev, sd-bus, xcb, cairo, Xvfb, a session bus); other
+# arguments are packages.
 set -euo pipefail
 # scripts/test.sh checks once for all its stages and says so to the scripts it runs.
 if [ "${KX_DEPS_CHECKED:-}" = 1 ]; then exit 0; fi
@@ -8,6 +10,10 @@ extra=()
 for arg in "$@"; do
   if [ "$arg" = "--windows" ]; then
     extra+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+  elif [ "$arg" = "--linux" ]; then
+    extra+=(libhidapi-dev libudev-dev libsystemd-dev libxcb1-dev libxcb-shape0-dev
+            libxcb-xkb-dev libcairo2-dev nlohmann-json3-dev xvfb xauth dbus-daemon dbus-bin
+            fonts-liberation)
   else
     extra+=("$arg")
   fi

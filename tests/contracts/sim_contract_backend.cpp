@@ -1,14 +1,12 @@
 // The simulated desktop as a backend of the contract suites: a fresh desktop for every test, on
 // virtual time, with the agent's shipped skins mounted beside its program.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "contracts/contract_backend.h"
+#include "contracts/host_pages.h"
 #include "platform/local/local_window_system.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/temp_folder.h"
@@ -19,36 +17,9 @@ namespace {
 
 constexpr char16_t kSkinFolder[] = u"C:\\Program Files\\Program\\skins";
 
-// Pages from the kernel, readable or not by their protection.
-class HostPages final : public TwoPages {
- public:
-  HostPages() : size_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
-    void* mapped = ::mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                          -1, 0);
-    base_ = mapped == MAP_FAILED ? nullptr : static_cast<unsigned char*>(mapped);
-    if (base_ != nullptr) SetReadable(1, false);
-  }
-  ~HostPages() override {
-    if (base_ != nullptr) ::munmap(base_, 2 * size_);
-  }
-  const unsigned char* Base() const override { return base_; }
-  std::size_t PageSize() const override { return size_; }
-  bool SetReadable(int page, bool readable) override {
-    return ::mprotect(base_ + static_cast<std::size_t>(page) * size_, size_,
-                      readable ? PROT_READ : PROT_NONE) == 0;
-  }
-
- private:
-  std::size_t size_;
-  unsigned char* base_ = nullptr;
-};
-
 class SimBackend final : public ContractBackend {
  public:
-  std::unique_ptr<TwoPages> AllocateTwoPages() override {
-    auto pages = std::make_unique<HostPages>();
-    return pages->Base() != nullptr ? std::move(pages) : nullptr;
-  }
+  std::unique_ptr<TwoPages> AllocateTwoPages() override { return HostPages::Allocate(); }
 
   SimBackend() { desktop_.Files().Mount(kSkinFolder, KX_SHIPPED_SKINS); }
 

@@ -205,6 +205,7 @@ Window* LocalWindowSystem::FromHandle(HWND window) const {
 }
 
 HWND LocalWindowSystem::Find(std::u16string_view cls, std::u16string_view title) const {
+  if (beforeFind_) beforeFind_();
   std::lock_guard lock(mutex_);
   for (HWND h : topLevel_) {
     const WindowRecord* r = RecordLocked(h);
@@ -424,7 +425,9 @@ bool LocalWindowSystem::TakeReadyMessage(Msg& msg) {
 void LocalWindowSystem::WaitForPostUntil(std::uint64_t deadlineMs) {
   std::unique_lock lock(mutex_);
   if (!queue_.empty() || quit_) return;
-  if (virtualTime_ != nullptr) {
+  // Without a timer to wait for, only a post or the quit ends the wait (a span to the end of
+  // time would overflow the system's wait and return at once, again and again).
+  if (virtualTime_ != nullptr || deadlineMs == UINT64_MAX) {
     posted_.wait(lock, [&] { return !queue_.empty() || quit_; });
     return;
   }
@@ -817,6 +820,10 @@ void LocalWindowSystem::SetPostObserver(PostObserver observer) {
 void LocalWindowSystem::SetDestroyHook(std::function<void(HWND)> hook) {
   std::lock_guard lock(mutex_);
   destroyHook_ = std::move(hook);
+}
+
+void LocalWindowSystem::SetBeforeFind(std::function<void()> hook) {
+  beforeFind_ = std::move(hook);  // set before other threads start finding
 }
 
 void LocalWindowSystem::SetCreateRefusal(std::function<bool(const WindowSpec&)> refuse) {

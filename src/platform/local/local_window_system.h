@@ -124,6 +124,10 @@ class LocalWindowSystem final : public WindowSystem {
   // Refuses creating every window for which the predicate answers true (as a system out of
   // window resources would); null refuses none.
   void SetCreateRefusal(std::function<bool(const WindowSpec&)> refuse);
+  // Called at the start of every Find, on the finding thread with nothing locked: a backend
+  // whose windows of other programs come and go on another thread brings them in here first,
+  // so a program that has just opened its window is found (null: nothing is called).
+  void SetBeforeFind(std::function<void()> hook);
 
  private:
   struct WindowRecord {
@@ -189,6 +193,7 @@ class LocalWindowSystem final : public WindowSystem {
   PostObserver postObserver_;
   std::function<void(HWND)> destroyHook_;
   std::function<bool(const WindowSpec&)> refuseCreate_;
+  std::function<void()> beforeFind_;
 };
 
 // While it lives, windows created on the desktop belong to this process; then the process

@@ -126,6 +126,8 @@ SimFileSystem::SimFileSystem(fs::path cDrive, std::u16string modulePath)
   appData_ = u"C:\\Users\\User\\AppData\\Roaming";
 }
 
+SimFileSystem::SimFileSystem(std::u16string modulePath) : modulePath_(std::move(modulePath)) {}
+
 void SimFileSystem::Mount(std::u16string_view windowsFolder, const fs::path& hostFolder) {
   std::vector<std::u16string> parts;
   DWORD error = 0;

@@ -25,6 +25,8 @@ class SimFileSystem final : public FileSystem {
   // cDrive: the host folder that stands for C:\. modulePath: the Windows path of the agent's
   // executable.
   SimFileSystem(std::filesystem::path cDrive, std::u16string modulePath);
+  // No drive mounted yet: every folder comes from Mount (a real backend's own mapping).
+  explicit SimFileSystem(std::u16string modulePath);
 
   std::u16string ModulePath() const override;
   std::optional<std::u16string> RoamingAppDataFolder() override;
