@@ -44,16 +44,16 @@ constexpr std::array<Usage, 106> kUsages = {{
     {0x1B, "X", "X"},
     {0x1C, "Y", "Y"},
     {0x1D, "Z", "Z"},
-    {0x1E, "1", "1"},
-    {0x1F, "2", "2"},
-    {0x20, "3", "3"},
-    {0x21, "4", "4"},
-    {0x22, "5", "5"},
-    {0x23, "6", "6"},
-    {0x24, "7", "7"},
-    {0x25, "8", "8"},
-    {0x26, "9", "9"},
-    {0x27, "0", "0"},
+    {0x1E, "Digit1", "1"},
+    {0x1F, "Digit2", "2"},
+    {0x20, "Digit3", "3"},
+    {0x21, "Digit4", "4"},
+    {0x22, "Digit5", "5"},
+    {0x23, "Digit6", "6"},
+    {0x24, "Digit7", "7"},
+    {0x25, "Digit8", "8"},
+    {0x26, "Digit9", "9"},
+    {0x27, "Digit0", "0"},
     {0x28, "Enter", "Enter"},
     {0x29, "Esc", "Esc"},
     {0x2A, "Backspace", "Bksp"},
@@ -180,23 +180,21 @@ std::string KeyName(ProfileKey key) {
 }
 
 std::optional<ProfileKey> FindKey(std::string_view nameOrCode) {
-  int code = -1;
-  const char* end = nameOrCode.data() + nameOrCode.size();
-  if (auto [ptr, error] = std::from_chars(nameOrCode.data(), end, code);
-      error == std::errc() && ptr == end) {
-    for (std::size_t i = 0; i < profiles::G_KEY_COUNT; ++i) {
-      if (GKeyMatrixCode(i) == code) return ProfileKey{true, i};
-    }
-    for (std::size_t i = 0; i < profiles::KEY_COUNT; ++i) {
-      if (MainKeyMatrixCode(i) == code) return ProfileKey{false, i};
-    }
-    return std::nullopt;
-  }
   for (std::size_t i = 0; i < profiles::G_KEY_COUNT; ++i) {
     if (SameName(KeyName({true, i}), nameOrCode)) return ProfileKey{true, i};
   }
   for (std::size_t i = 0; i < profiles::KEY_COUNT; ++i) {
     if (SameName(KeyName({false, i}), nameOrCode)) return ProfileKey{false, i};
+  }
+  int code = -1;
+  const char* end = nameOrCode.data() + nameOrCode.size();
+  const auto [ptr, error] = std::from_chars(nameOrCode.data(), end, code);
+  if (error != std::errc() || ptr != end) return std::nullopt;
+  for (std::size_t i = 0; i < profiles::G_KEY_COUNT; ++i) {
+    if (GKeyMatrixCode(i) == code) return ProfileKey{true, i};
+  }
+  for (std::size_t i = 0; i < profiles::KEY_COUNT; ++i) {
+    if (MainKeyMatrixCode(i) == code) return ProfileKey{false, i};
   }
   return std::nullopt;
 }

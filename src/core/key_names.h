@@ -12,8 +12,8 @@
 
 namespace kx::core {
 
-// The name of a HID keyboard usage on the command line ("Esc", "F1", "A", "Left", "KpEnter"
-// ...); empty for a usage the keyboard has no key for.
+// The name of a HID keyboard usage on the command line ("Esc", "F1", "A", "Digit1", "Left",
+// "KpEnter" ...); empty for a usage the keyboard has no key for.
 std::string_view UsageName(BYTE usage);
 // What the key cap of a usage shows ("Esc", "F1", "A", "←" ...); empty as above.
 std::string_view UsageLegend(BYTE usage);
@@ -32,7 +32,7 @@ struct ProfileKey {
 // default, or "Key<matrix code>" when that usage has no name or an earlier key took it (the
 // matrix sends one usage from two cells).
 std::string KeyName(ProfileKey key);
-// The key a name (ASCII case ignored) or a matrix code in decimal names.
+// The key a name (ASCII case ignored) or else a matrix code in decimal names.
 std::optional<ProfileKey> FindKey(std::string_view nameOrCode);
 
 }  // namespace kx::core
