@@ -30,8 +30,8 @@ int WithChannel(Run run) {
 }
 
 void AddAgent(CLI::App& tool) {
-  CLI::App* agent = AddGroup(tool, "agent",
-                             "talk to the running agent (Windows; Linux has no channel yet)");
+  CLI::App* agent =
+      AddGroup(tool, "agent", "talk to the running agent (Windows; Linux has no channel yet)");
   agent->footer(
       "write-profile and write-lighting open a window titled \"DLGLoading\" to hear the agent's "
       "notice that the keyboard is written. When the configuration program runs, its own "
@@ -44,15 +44,15 @@ void AddAgent(CLI::App& tool) {
           "whether the agent runs (exit 1 when not), and the settings file's Profile, FWVersion "
           "and Plug",
           [] { return WithChannel(AgentStatus); });
-  CLI::App* profile = AddLeaf(*agent, "write-profile",
-                              "writes the current profile's keys and macros to the keyboard and "
-                              "waits until the agent is done",
-                              [=] {
-                                return WithChannel([&](AgentChannel& c, const AgentOutput& o) {
-                                  return AgentWriteProfile(
-                                      c, o, static_cast<std::uint32_t>(*timeout * 1000));
-                                });
-                              });
+  CLI::App* profile =
+      AddLeaf(*agent, "write-profile",
+              "writes the current profile's keys and macros to the keyboard and "
+              "waits until the agent is done",
+              [=] {
+                return WithChannel([&](AgentChannel& c, const AgentOutput& o) {
+                  return AgentWriteProfile(c, o, static_cast<std::uint32_t>(*timeout * 1000));
+                });
+              });
   CLI::App* lighting = AddLeaf(*agent, "write-lighting",
                                "writes the current profile's lighting to the keyboard and waits "
                                "until the agent is done",

@@ -13,11 +13,11 @@ namespace {
 
 void AddCodepage(CLI::App& tool) {
   auto name = std::make_shared<std::string>();
-  CLI::App* sub = AddLeaf(tool, "codepage", "the code page an encoding name stands for (-1: unknown)",
-                          [name] {
-                            std::cout << text::CodePageFromName(FromUtf8(*name)) << "\n";
-                            return kExitOk;
-                          });
+  CLI::App* sub =
+      AddLeaf(tool, "codepage", "the code page an encoding name stands for (-1: unknown)", [name] {
+        std::cout << text::CodePageFromName(FromUtf8(*name)) << "\n";
+        return kExitOk;
+      });
   sub->add_option("NAME", *name, "an encoding name, as in a language file's declaration")
       ->required();
 }

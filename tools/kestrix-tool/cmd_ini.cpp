@@ -79,8 +79,8 @@ void AddIni(CLI::App& tool) {
   auto value = std::make_shared<std::string>();
   auto fallback = std::make_shared<std::optional<std::string>>();
 
-  CLI::App* get = AddIniLeaf(*ini, "get", "a text value, UTF-8 (DEFAULT when it is missing)",
-                             *place);
+  CLI::App* get =
+      AddIniLeaf(*ini, "get", "a text value, UTF-8 (DEFAULT when it is missing)", *place);
   get->add_option("DEFAULT", *fallback, "the text for a missing key (default: empty)");
   get->callback([=] {
     ToolFile file(place->file);
@@ -137,9 +137,9 @@ void AddIni(CLI::App& tool) {
   set->callback([=] {
     checkNames("set");
     ToolFile file(place->file);
-    SetExitStatus(Written(file, profiles::IniFile(file.WindowsPath())
-                                    .WriteText(FromUtf8(place->section), FromUtf8(place->key),
-                                               FromUtf8(*value))));
+    SetExitStatus(Written(
+        file, profiles::IniFile(file.WindowsPath())
+                  .WriteText(FromUtf8(place->section), FromUtf8(place->key), FromUtf8(*value))));
   });
 
   CLI::App* setStruct = AddIniLeaf(*ini, "set-struct", "writes bytes as a struct value", *place);
@@ -149,9 +149,9 @@ void AddIni(CLI::App& tool) {
     const auto bytes = ParseHex(*value);
     if (!bytes) UsageError("ini set-struct: HEX must be pairs of hex digits: " + *value);
     ToolFile file(place->file);
-    SetExitStatus(Written(file, profiles::IniFile(file.WindowsPath())
-                                    .WriteStruct(FromUtf8(place->section), FromUtf8(place->key),
-                                                 *bytes)));
+    SetExitStatus(
+        Written(file, profiles::IniFile(file.WindowsPath())
+                          .WriteStruct(FromUtf8(place->section), FromUtf8(place->key), *bytes)));
   });
 }
 

@@ -190,8 +190,9 @@ int Validate(const std::string& name) {
     problems += finding.problem ? 1 : 0;
   }
   std::cout << file.Name() << ": "
-            << (problems == 0 ? std::string("no problems")
-                              : std::to_string(problems) + (problems == 1 ? " problem" : " problems"))
+            << (problems == 0
+                    ? std::string("no problems")
+                    : std::to_string(problems) + (problems == 1 ? " problem" : " problems"))
             << "\n";
   return problems == 0 ? kExitOk : kExitFailed;
 }
@@ -205,9 +206,10 @@ void AddProfile(CLI::App& tool) {
   auto file = std::make_shared<std::string>();
   auto out = std::make_shared<std::string>("-");
 
-  AddFile(AddLeaf(*profile, "show", "the profile as JSON, as stored (exit 1: a record was unreadable)",
-                  [=] { return Show(*file); }),
-          *file);
+  AddFile(
+      AddLeaf(*profile, "show", "the profile as JSON, as stored (exit 1: a record was unreadable)",
+              [=] { return Show(*file); }),
+      *file);
 
   auto render = std::make_shared<RenderArgs>();
   CLI::App* renderSub = AddLeaf(*profile, "render",

@@ -35,7 +35,8 @@ std::string Joined(const std::vector<std::string>& words) {
 core::ProfileKey KeyArgument(const std::string& text) {
   const auto key = core::FindKey(text);
   if (!key) {
-    UsageError("\"" + text + "\" is no key: give its name (Esc, A, G1, KpEnter ...) or its "
+    UsageError("\"" + text +
+               "\" is no key: give its name (Esc, A, G1, KpEnter ...) or its "
                "matrix code (see kestrix-tool profile set-key --help)");
   }
   return *key;
@@ -51,8 +52,9 @@ COLORREF ColourArgument(const std::string& text) {
 // be lost.
 bool Changeable(const ToolFile& file, const StoredProfile& profile, const StructSlot& slot) {
   if (profile.StateOf(slot) != SlotState::kUnreadable) return true;
-  Fail(file.Name(), ToUtf8(slot.key) +
-                        " cannot be read, so it is not changed (see kestrix-tool profile validate)");
+  Fail(file.Name(),
+       ToUtf8(slot.key) +
+           " cannot be read, so it is not changed (see kestrix-tool profile validate)");
   return false;
 }
 
@@ -88,8 +90,8 @@ int SetKey(const SetKeyArgs& args) {
   } else {
     UsageError("\"" + function + "\" is no function (see kestrix-tool profile set-key --help)");
   }
-  const bool launches = kind == KIND_FUNCTION &&
-                        (code == kFunctionLaunch || code == kFunctionGuardedLaunch);
+  const bool launches =
+      kind == KIND_FUNCTION && (code == kFunctionLaunch || code == kFunctionGuardedLaunch);
   const bool sendsKey = kind == KIND_FUNCTION && code == kFunctionSingleKey;
   if (args.program && !launches) UsageError("--program goes with launch and guarded-launch only");
   if (args.sends && !sendsKey) UsageError("--sends goes with single-key only");
@@ -145,8 +147,8 @@ std::vector<std::uint8_t> MacroBytes(const std::vector<std::string>& words) {
   if (digits.size() % 2 != 0) UsageError("MACRO: an odd number of hex digits");
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < digits.size(); i += 2)
-    bytes.push_back(static_cast<std::uint8_t>(HexDigitValue(digits[i]) * 16 +
-                                              HexDigitValue(digits[i + 1])));
+    bytes.push_back(
+        static_cast<std::uint8_t>(HexDigitValue(digits[i]) * 16 + HexDigitValue(digits[i + 1])));
   const std::size_t most = 2 + sizeof(BUTTON_INFO::MacroData);
   if (bytes.size() < 2 || bytes.size() > most) {
     UsageError("MACRO: the two option bytes and up to " +
@@ -296,8 +298,9 @@ int Link(const std::string& name, const std::string& program, bool link) {
   }
   ProfileWrite write(file.WindowsPath());
   if (link) {
-    if (found) return Fail(file.Name(), program + " is linked already (LinkExe" +
-                                            std::to_string(*found) + ")");
+    if (found)
+      return Fail(file.Name(),
+                  program + " is linked already (LinkExe" + std::to_string(*found) + ")");
     if (!free) return Fail(file.Name(), "all five links are taken; unlink one first");
     write.SetLink(*free, wanted);
   } else {
@@ -335,8 +338,7 @@ void AddProfileSetCommands(CLI::App* profile) {
                              "program or the key it sends when given)",
                              [=] { return SetKey(*key); });
   AddFile(setKey, key->file);
-  setKey->add_option("KEY", key->key, "the key's name (Esc, A, G1 ...) or matrix code")
-      ->required();
+  setKey->add_option("KEY", key->key, "the key's name (Esc, A, G1 ...) or matrix code")->required();
   setKey->add_option("FUNCTION", key->function, "the function's name or code")->required();
   setKey->add_option("--program", key->program, "the program launch and guarded-launch start");
   setKey->add_option("--sends", key->sends, "the key single-key sends (its name)");
@@ -358,7 +360,8 @@ void AddProfileSetCommands(CLI::App* profile) {
                        "else the lowest one the profile does not use)");
 
   auto colour = std::make_shared<SetColourArgs>();
-  CLI::App* setColour = AddLeaf(*profile, "set-colour", "sets the colour of a key, or of all keys, in a lighting layout",
+  CLI::App* setColour = AddLeaf(*profile, "set-colour",
+                                "sets the colour of a key, or of all keys, in a lighting layout",
                                 [=] { return SetColour(*colour); });
   AddFile(setColour, colour->file);
   setColour->add_option("--layout", colour->layout, "the lighting layout, 0 (default) to 4")
@@ -367,8 +370,9 @@ void AddProfileSetCommands(CLI::App* profile) {
   setColour->add_option("COLOUR", colour->colour, "#RRGGBB or a CSS colour name")->required();
 
   auto effect = std::make_shared<SetEffectArgs>();
-  CLI::App* setEffect = AddLeaf(*profile, "set-effect", "sets the lighting effect, and its option, level and colour",
-                                [=] { return SetEffect(*effect); });
+  CLI::App* setEffect =
+      AddLeaf(*profile, "set-effect", "sets the lighting effect, and its option, level and colour",
+              [=] { return SetEffect(*effect); });
   AddFile(setEffect, effect->file);
   setEffect
       ->add_option("EFFECT", effect->effect,
@@ -377,8 +381,8 @@ void AddProfileSetCommands(CLI::App* profile) {
   setEffect->add_option("--option", effect->option, "the effect's option, 0 to 2")
       ->check(CLI::Range(0, static_cast<int>(kHighestStoredEffectOption)));
   setEffect->add_option("--level", effect->level, "the effect's level, 1 to 5")
-      ->check(CLI::Range(static_cast<int>(kLowestEffectLevel),
-                         static_cast<int>(kHighestEffectLevel)));
+      ->check(
+          CLI::Range(static_cast<int>(kLowestEffectLevel), static_cast<int>(kHighestEffectLevel)));
   setEffect->add_option("--colour,--color", effect->colour, "#RRGGBB or a CSS colour name");
 
   for (const bool link : {true, false}) {

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "command.h"
-#include "tool_file.h"
 #include "harness/recording_window.h"
 #include "platform/messages.h"
 #include "platform/sim/desktop.h"
 #include "platform/sim/temp_folder.h"
 #include "platform/text_util.h"
+#include "tool_file.h"
 #include "ui/progress_dlg.h"
 #include "ui/resources.h"
 #include "ui/skin_image.h"
@@ -83,17 +83,16 @@ int RenderProgress(const RenderArgs& args) {
   const RECT placed = windows.GetWindowRect(dlg.Handle());
   const auto region = desktop.Graphics().WindowRegion(dlg.Handle());
   account << "\"" << ToUtf8(windows.GetText(dlg.Handle())) << "\": " << placed.Width() << " x "
-            << placed.Height() << " at (" << placed.left << ", " << placed.top << ") on a "
-            << screenWidth << " x " << screenHeight << " screen, top-most\n"
-            << "shape: "
-            << (region
-                    ? "cut by the mask (" + std::to_string(region->Rects().size()) + " rectangles)"
-                    : std::string("rectangular"))
-            << "\n"
-            << "bar: position " << dlg.m_marker.m_nPos << " of " << dlg.m_marker.m_nMin << ".."
-            << dlg.m_marker.m_nMax << ", " << dlg.m_marker.FilledWidth() << " of "
-            << dlg.m_marker.m_rcBar.Width() << " pixels full\n"
-            << "wrote " << args.out << "\n";
+          << placed.Height() << " at (" << placed.left << ", " << placed.top << ") on a "
+          << screenWidth << " x " << screenHeight << " screen, top-most\n"
+          << "shape: "
+          << (region ? "cut by the mask (" + std::to_string(region->Rects().size()) + " rectangles)"
+                     : std::string("rectangular"))
+          << "\n"
+          << "bar: position " << dlg.m_marker.m_nPos << " of " << dlg.m_marker.m_nMin << ".."
+          << dlg.m_marker.m_nMax << ", " << dlg.m_marker.FilledWidth() << " of "
+          << dlg.m_marker.m_rcBar.Width() << " pixels full\n"
+          << "wrote " << args.out << "\n";
   return kExitOk;
 }
 

@@ -7,8 +7,8 @@
 
 #include "command.h"
 #include "platform/text_util.h"
-#include "tool_file.h"
 #include "text/text_file.h"
+#include "tool_file.h"
 
 namespace kx::tool {
 namespace {
@@ -45,7 +45,8 @@ int Cat(const std::string& file) {
 void Add(CLI::App& tool) {
   CLI::App* group = AddGroup(tool, "text", "decode a text file as the agent does");
   auto file = std::make_shared<std::string>();
-  AddLeaf(*group, "decode", "the decoding's result, flags and UTF-16 units", [file] { return Decode(*file); })
+  AddLeaf(*group, "decode", "the decoding's result, flags and UTF-16 units",
+          [file] { return Decode(*file); })
       ->add_option("FILE", *file, "the file (- for standard input)")
       ->required();
   AddLeaf(*group, "cat", "the text as UTF-8", [file] { return Cat(*file); })

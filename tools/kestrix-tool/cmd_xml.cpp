@@ -8,9 +8,9 @@
 
 #include "command.h"
 #include "platform/text_util.h"
-#include "tool_file.h"
 #include "text/text_file.h"
 #include "text/xml_document.h"
+#include "tool_file.h"
 
 namespace kx::tool {
 namespace {
@@ -52,7 +52,9 @@ int Index(const std::string& file) {
 }
 
 void Add(CLI::App& tool) {
-  CLI::App* group = AddGroup(tool, "xml", "the XML reader's view of a file decoded as the agent decodes its language file");
+  CLI::App* group =
+      AddGroup(tool, "xml",
+               "the XML reader's view of a file decoded as the agent decodes its language file");
   auto file = std::make_shared<std::string>();
   AddLeaf(*group, "tokens", "the XML reader's tokens", [file] { return Tokens(*file); })
       ->add_option("FILE", *file, "the file (- for standard input)")

@@ -74,8 +74,8 @@ std::vector<std::uint8_t> FieldBytes(const char16_t (&field)[N]) {
 // A fixed text field: its text, and the whole field in hex when the text alone does not give
 // it back (units after the terminator, or a text that is not well-formed).
 template <std::size_t N>
-void PutField(Json& object, const char* textName, const char* fieldName,
-              const char16_t (&field)[N], bool alwaysText) {
+void PutField(Json& object, const char* textName, const char* fieldName, const char16_t (&field)[N],
+              bool alwaysText) {
   const std::u16string_view text = FixedText(field);
   char16_t rebuilt[N];
   SetFixedText(rebuilt, text);
@@ -199,8 +199,7 @@ BYTE Byte(const Json& object, const char* name, const std::string& where) {
   return static_cast<BYTE>(Integer(object[name], where + "." + name, 0, 255));
 }
 
-std::vector<std::uint8_t> HexBytes(const Json& value, const std::string& where,
-                                   std::size_t size) {
+std::vector<std::uint8_t> HexBytes(const Json& value, const std::string& where, std::size_t size) {
   if (!value.is_string()) Wrong(where, "must be hex digits in a string");
   const std::string& text = value.get_ref<const std::string&>();
   if (text.size() % 2 != 0 || text.size() / 2 > size) {
@@ -222,8 +221,8 @@ std::u16string Text(const Json& value, const std::string& where) {
 }
 
 template <std::size_t N>
-void GetField(const Json& object, const char* textName, const char* fieldName,
-              char16_t (&field)[N], const std::string& where) {
+void GetField(const Json& object, const char* textName, const char* fieldName, char16_t (&field)[N],
+              const std::string& where) {
   if (object.contains(fieldName)) {
     const auto bytes = HexBytes(object[fieldName], where + "." + fieldName, 2 * N);
     for (std::size_t i = 0; i < N; ++i)
@@ -275,8 +274,8 @@ void ReadKey(const Json& object, const std::string& where, BUTTON_INFO& key) {
       if (!code) Wrong(where + ".function", "\"" + f.get<std::string>() + "\" is no function");
       key.Function = *code;
     } else {
-      key.Function = static_cast<std::int32_t>(
-          Integer(f, where + ".function", INT32_MIN, INT32_MAX));
+      key.Function =
+          static_cast<std::int32_t>(Integer(f, where + ".function", INT32_MIN, INT32_MAX));
     }
   }
   GetField(object, "program", "programField", key.ProgramPath, where);

@@ -98,8 +98,8 @@ void CheckLightInfo(const LIGHT_INFO& info, std::vector<Finding>& out) {
 void CheckLayout(const LIGHT_DATA& layout, int index, std::vector<Finding>& out) {
   const std::string where = "LIGHT_DATA_" + std::to_string(index);
   if (layout.Name[0] == 0) {
-    out.push_back({true, where,
-                   "has no name: the agent names it anew and sets all its colours to 0"});
+    out.push_back(
+        {true, where, "has no name: the agent names it anew and sets all its colours to 0"});
   } else if (!Terminated(layout.Name)) {
     out.push_back({true, where, "the name has no terminator"});
   }
@@ -108,7 +108,8 @@ void CheckLayout(const LIGHT_DATA& layout, int index, std::vector<Finding>& out)
     const std::size_t k = g ? i - KEY_COUNT : i;
     const COLORREF colour = g ? layout.GKeyColor[k] : layout.KeyColor[k];
     if (colour > 0xFFFFFF) {
-      out.push_back({true, where + " " + core::KeyName({g, k}), "the colour has more than 24 bits"});
+      out.push_back(
+          {true, where + " " + core::KeyName({g, k}), "the colour has more than 24 bits"});
     }
   }
 }

@@ -22,7 +22,8 @@ struct StoredProfile {
   std::array<std::optional<std::u16string>, profiles::LINK_EXE_COUNT> links;
   // The name as the agent reads it (unquoted, at most 2047 characters; empty when missing).
   std::u16string nameAsRead;
-  // The records, with LinkExe as the agent reads it; a slot that is missing or unreadable leaves its records all zero.
+  // The records, with LinkExe as the agent reads it; a slot that is missing or unreadable leaves
+  // its records all zero.
   std::unique_ptr<profiles::PROFILE_DATA> data = std::make_unique<profiles::PROFILE_DATA>();
   // By slot, in the order of profiles::StructSlots().
   std::vector<SlotState> states;

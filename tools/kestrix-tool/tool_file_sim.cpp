@@ -50,8 +50,8 @@ ToolFile::ToolFile(std::string argument)
   } else {
     // A missing folder stays missing: the path names one below an empty drive.
     b.files->Mount(u"D:\\", b.scratch.Path() / "D");
-    b.windowsPath = u"D:\\" + FromUtf8(folder.filename().string()) + u"\\" +
-                    FromUtf8(file.filename().string());
+    b.windowsPath =
+        u"D:\\" + FromUtf8(folder.filename().string()) + u"\\" + FromUtf8(file.filename().string());
   }
   PlatformServices services = InstalledPlatform();
   services.errors = &b.errors;

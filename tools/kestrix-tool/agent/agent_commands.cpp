@@ -12,10 +12,10 @@ namespace kx::tool {
 namespace {
 
 constexpr std::uint32_t kWaitStepMs = 250;
-constexpr char kProgram[] = "kestrix-tool: ";
 
 int NotRunning(const AgentOutput& output) {
-  output.errors << kProgram << "the agent is not running (no window \"Kestrix_Hid\")\n";
+  output.errors << output.program << ": "
+                << "the agent is not running (no window \"Kestrix_Hid\")\n";
   return 1;
 }
 
@@ -30,8 +30,9 @@ int AwaitCompletion(AgentChannel& channel, const AgentOutput& output, const char
                     bool listening, std::uint32_t timeoutMs) {
   if (!listening) {
     // The configuration program's "DLGLoading" gets the notice, not us.
-    output.out << what << ": asked; the configuration program is running and its window "
-                          "\"DLGLoading\" gets the agent's notice, so the end is not seen here\n";
+    output.out << what
+               << ": asked; the configuration program is running and its window "
+                  "\"DLGLoading\" gets the agent's notice, so the end is not seen here\n";
     return 0;
   }
   std::uint32_t waited = 0;
@@ -47,7 +48,7 @@ int AwaitCompletion(AgentChannel& channel, const AgentOutput& output, const char
   }
   if (output.progress != nullptr) *output.progress << "\r\033[K" << std::flush;
   if (!done) {
-    output.errors << kProgram << what << ": no notice from the agent within "
+    output.errors << output.program << ": " << what << ": no notice from the agent within "
                   << Seconds(timeoutMs) << "\n";
     return 1;
   }

@@ -15,6 +15,7 @@ struct AgentOutput {
   std::ostream& out;       // what the command reports
   std::ostream& errors;    // "kestrix-tool: what is wrong"
   std::ostream* progress;  // a line that counts the seconds while waiting; null for none
+  const char* program = "kestrix-tool";  // how errors begin
 };
 
 // Whether the agent runs, and the settings file's Profile, FWVersion and Plug. 1 when the agent

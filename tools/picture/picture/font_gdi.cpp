@@ -26,8 +26,8 @@ std::wstring Wide(std::string_view text) {
 
 HFONT MakeFont(bool bold, int size) {
   return CreateFontW(-size, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, L"Arial");
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                     VARIABLE_PITCH | FF_SWISS, L"Arial");
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ double Font::Measure(std::string_view text, int size) const {
   if (font == nullptr) return 0;
   HGDIOBJ old = SelectObject(face_->dc, font);
   const std::wstring wide = Wide(text);
-  SIZE extent{};
+  ::SIZE extent{};
   const BOOL ok =
       GetTextExtentPoint32W(face_->dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
   SelectObject(face_->dc, old);

@@ -18,9 +18,8 @@ void Chunk(std::string& out, const char type[5], const std::string& data) {
   Put32(out, static_cast<std::uint32_t>(data.size()));
   const std::string typed = std::string(type, 4) + data;
   out += typed;
-  Put32(out, static_cast<std::uint32_t>(
-                 crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                       static_cast<uInt>(typed.size()))));
+  Put32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                              static_cast<uInt>(typed.size()))));
 }
 
 }  // namespace
@@ -53,7 +52,8 @@ std::string EncodePng(const sim::Pixels& picture) {
   std::string header;
   Put32(header, static_cast<std::uint32_t>(picture.width));
   Put32(header, static_cast<std::uint32_t>(picture.height));
-  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+  header +=
+      std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
   Chunk(png, "IHDR", header);
   Chunk(png, "IDAT", compressed);
   Chunk(png, "IEND", "");
