@@ -30,9 +30,7 @@ constexpr NamedFunctions kNames[] = {
     {"keyboard-mode", kKeyboardModeFunctions, true, "the keyboard's own mode function N (0-5)"},
     {"sync-index", kIndexFunctions, true, "broadcasts SYNC_INDEX N (0-5)"},
     {"sync-level", kLevelFunctions, true, "broadcasts SYNC_LEVEL N (0-2) while held"},
-    {"sync-latched-level",
-     kLatchedLevelFunctions,
-     true,
+    {"sync-latched-level", kLatchedLevelFunctions, true,
      "broadcasts SYNC_LEVEL N (0-2) until the next such key"},
     {"sync-state", {kFunctionState, kFunctionState}, true, "broadcasts SYNC_STATE (1 down, 0 up)"},
     {"sync-select", kSelectFunctions, true, "broadcasts SYNC_SELECT for code 401 + N (0-6)"},
@@ -85,7 +83,8 @@ std::optional<std::int32_t> FunctionOfName(std::string_view text) {
       if (IsSingle(n)) return n.codes.first;
       return std::nullopt;  // a range needs its number
     }
-    if (IsSingle(n) || words.size() <= n.name.size() + 1 || words.compare(0, n.name.size(), n.name) != 0) {
+    if (IsSingle(n) || words.size() <= n.name.size() + 1 ||
+        words.compare(0, n.name.size(), n.name) != 0) {
       continue;
     }
     const char separator = words[n.name.size()];

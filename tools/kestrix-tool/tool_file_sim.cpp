@@ -46,12 +46,12 @@ ToolFile::ToolFile(std::string argument)
   const fs::path folder = file.parent_path();
   if (fs::is_directory(folder, ec)) {
     b.files->Mount(u"D:\\", folder);
-    b.windowsPath = u"D:\\" + FromUtf8(file.filename().string());
+    b.windowsPath = u"D:\\" + HostNameToWide(file.filename().string());
   } else {
     // A missing folder stays missing: the path names one below an empty drive.
     b.files->Mount(u"D:\\", b.scratch.Path() / "D");
-    b.windowsPath =
-        u"D:\\" + FromUtf8(folder.filename().string()) + u"\\" + FromUtf8(file.filename().string());
+    b.windowsPath = u"D:\\" + HostNameToWide(folder.filename().string()) + u"\\" +
+                    HostNameToWide(file.filename().string());
   }
   PlatformServices services = InstalledPlatform();
   services.errors = &b.errors;
