@@ -100,9 +100,9 @@ TEST_F(ProfileCommandsTest, ExportThenImportGivesTheSameBytes) {
     EXPECT_EQ(ReadHostFile(Host(name)), original) << name;
   }
   // Through standard output and input.
-  ProgramRun piped = Tool({"profile", "export", Host("Random 1")},
-                          " | " + std::string(KX_TOOL_PATH) + " profile import - " +
-                              ShellQuoted(Host("piped")));
+  ProgramRun piped =
+      Tool({"profile", "export", Host("Random 1")},
+           " | " + std::string(KX_TOOL_PATH) + " profile import - " + ShellQuoted(Host("piped")));
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(ReadHostFile(Host("piped")), ReadHostFile(Host("Random 1")));
 }
