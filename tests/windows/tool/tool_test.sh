@@ -89,6 +89,10 @@ run 0 text cat "$(win "$work/u.txt")"
 [ "$(cat "$work/out")" = "$(printf 'A\xc3\xa9')" ] ||
   { echo "FAILED: text cat gave $(od -An -tx1 "$work/out")"; failures=$((failures + 1)); }
 
+# The progress window's picture needs the simulated desktop: said plainly.
+run 1 render-progress 'Z:\' 60 "$(win "$work/p.png")"
+expect "$work/err" "not available yet"
+
 run 0 decode-report 0D 03 02 00 00 00 00 00 00
 expect "$work/out" "WM_DEVICE_EVENT 0x2 0x100da"
 
