@@ -14,7 +14,7 @@ void AddRenderProgress(CLI::App& tool) {
   auto args = std::make_shared<std::vector<std::string>>();
   CLI::App* sub = AddLeaf(
       tool, "render-progress",
-      "a PNG picture of the progress window (the simulated desktop's build only)", [] {
+      "a PNG picture of the progress window (the simulated desktop's build only)", [args] {
         return Fail("",
                     "render-progress needs the simulated desktop's screen; on Windows it is "
                     "not available yet (run it in the Linux build)");

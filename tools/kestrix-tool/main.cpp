@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
   for (AddCommand add : Table())
     add(app);
 
-  const std::vector<std::string> args = ToolArguments(argc, argv);
+  std::vector<std::string> args = ToolArguments(argc, argv);
+  // "kestrix-tool help" lists the commands, as it always has.
+  if (!args.empty() && args[0] == "help") args[0] = "--help";
   try {
     app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
   } catch (const CLI::ParseError& e) {
