@@ -9,7 +9,7 @@ if [ "${KX_DEPS_CHECKED:-}" = 1 ]; then exit 0; fi
 extra=()
 for arg in "$@"; do
   if [ "$arg" = "--windows" ]; then
-    extra+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+    extra+=(g++-mingw-w64-x86-64-posix wine64 googletest libz-mingw-w64-dev)
   elif [ "$arg" = "--linux" ]; then
     extra+=(libhidapi-dev libudev-dev libsystemd-dev libxcb1-dev libxcb-shape0-dev
             libxcb-xkb-dev libcairo2-dev nlohmann-json3-dev xvfb xauth dbus-daemon dbus-bin
@@ -22,6 +22,7 @@ packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev
           libicu-dev libjpeg62-turbo-dev libpng-dev libpugixml-dev
           libfreetype-dev libfontconfig-dev fonts-dejavu-core
+          libcli11-dev nlohmann-json3-dev zlib1g-dev scdoc
           clang libclang-rt-14-dev ${extra[@]+"${extra[@]}"})
 missing=()
 for p in "${packages[@]}"; do

@@ -53,7 +53,9 @@ std::u16string RemoveAll(std::u16string_view text, std::u16string_view what) {
   return out;
 }
 
-std::string ToUtf8(std::u16string_view text) {
+namespace {
+
+std::string EncodeUtf8(std::u16string_view text, bool escapedBytes) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -62,6 +64,9 @@ std::string ToUtf8(std::u16string_view text) {
         text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
+    } else if (escapedBytes && cp >= 0xDC80 && cp <= 0xDCFF) {
+      out.push_back(static_cast<char>(cp & 0xFF));  // a host byte that was not UTF-8
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
@@ -84,7 +89,7 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string FromUtf8(std::string_view text) {
+std::u16string DecodeUtf8(std::string_view text, bool escapeBytes) {
   std::u16string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -116,7 +121,7 @@ std::u16string FromUtf8(std::string_view text) {
       ok = false;
     }
     if (!ok) {
-      out.push_back(0xFFFD);
+      out.push_back(escapeBytes ? static_cast<char16_t>(0xDC00 | b) : char16_t{0xFFFD});
       ++i;
       continue;
     }
@@ -130,6 +135,24 @@ std::u16string FromUtf8(std::string_view text) {
     i += len;
   }
   return out;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::u16string_view text) {
+  return EncodeUtf8(text, false);
+}
+
+std::u16string FromUtf8(std::string_view text) {
+  return DecodeUtf8(text, false);
+}
+
+std::u16string HostNameToWide(std::string_view name) {
+  return DecodeUtf8(name, true);
+}
+
+std::string WideToHostName(std::u16string_view name) {
+  return EncodeUtf8(name, true);
 }
 
 std::u16string Widen(std::string_view ascii) {

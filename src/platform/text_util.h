@@ -25,6 +25,11 @@ std::u16string RemoveAll(std::u16string_view text, std::u16string_view what);
 std::string ToUtf8(std::u16string_view text);
 // UTF-8 to UTF-16; an invalid sequence becomes U+FFFD.
 std::u16string FromUtf8(std::string_view text);
+// Host file names (bytes, UTF-8 by convention) to Windows names and back, losslessly: a byte
+// that is not part of valid UTF-8 becomes the lone surrogate U+DC80-U+DCFF of its value, and
+// back, so two different host names never become one Windows name.
+std::u16string HostNameToWide(std::string_view name);
+std::string WideToHostName(std::u16string_view name);
 // ASCII text widened unit by unit (for literals and fixed formats).
 std::u16string Widen(std::string_view ascii);
 

@@ -7,6 +7,7 @@
 #include "harness/kestrix_desktop.h"
 #include "platform/errors.h"
 #include "platform/sim/temp_folder.h"
+#include "platform/text_util.h"
 
 namespace kx::sim {
 namespace {
@@ -64,6 +65,57 @@ TEST_F(SimFilesTest, AnInterruptedWriteLeavesThePreviousFileWhole) {
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder_.Path() / "C"))
     ++entries;
   EXPECT_EQ(entries, 3u);  // data.ini, Program Files, Users
+}
+
+}  // namespace
+}  // namespace kx::sim
+
+namespace kx::sim {
+namespace {
+
+// Host files the user arranged: a save replaces what a symbolic link points to, not the link,
+// and keeps the file's permissions.
+TEST_F(SimFilesTest, ASaveKeepsASymbolicLinkAndThePermissions) {
+  namespace fs = std::filesystem;
+  const fs::path drive = *files_.HostPath(u"C:\\");
+  const fs::path real = drive / "elsewhere.ini";
+  std::ofstream(real) << "old";
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(real, drive / "linked.ini");
+  ASSERT_TRUE(files_.WriteFileAtomically(u"C:\\linked.ini", Bytes("new")));
+  EXPECT_TRUE(fs::is_symlink(drive / "linked.ini"));
+  EXPECT_EQ(*files_.ReadAll(u"C:\\elsewhere.ini"), Bytes("new"));
+  EXPECT_EQ(fs::status(real).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // A link to a link, relative, reaches the file as well.
+  fs::create_symlink("linked.ini", drive / "twice.ini");
+  ASSERT_TRUE(files_.WriteFileAtomically(u"C:\\twice.ini", Bytes("newer")));
+  EXPECT_TRUE(fs::is_symlink(drive / "twice.ini"));
+  EXPECT_EQ(*files_.ReadAll(u"C:\\elsewhere.ini"), Bytes("newer"));
+}
+
+// Two host names that are not UTF-8 stay two names on the desktop, and each leads back to its
+// own file.
+TEST_F(SimFilesTest, NamesThatAreNotUtf8StayDistinct) {
+  const std::filesystem::path drive = *files_.HostPath(u"C:\\");
+  const std::string first = "a\xff.ini";
+  const std::string second = "a\xfe.ini";
+  std::ofstream(drive / first) << "first";
+  std::ofstream(drive / second) << "second";
+  const std::u16string firstName = HostNameToWide(first);
+  const std::u16string secondName = HostNameToWide(second);
+  EXPECT_NE(firstName, secondName);
+  EXPECT_EQ(WideToHostName(firstName), first);
+  EXPECT_EQ(*files_.ReadAll(u"C:\\" + firstName), Bytes("first"));
+  EXPECT_EQ(*files_.ReadAll(u"C:\\" + secondName), Bytes("second"));
+  ASSERT_TRUE(files_.WriteFileAtomically(u"C:\\" + secondName, Bytes("changed")));
+  std::ifstream in(drive / first);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "first");
+  // Valid UTF-8 maps as before.
+  EXPECT_EQ(HostNameToWide("\xc3\xa9"), u"\u00e9");
+  EXPECT_EQ(WideToHostName(u"\u00e9"), "\xc3\xa9");
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ TEST_F(DesktopRecorderTest, PostedMessagesAreLoggedButNotTheWindowSystemsOwn) {
   desktop_.Windows().Post(a.Handle(), 2 /* WM_DESTROY */, 0, 0);
   desktop_.RunUntilIdle();
   a.DestroyWindowObject();  // the system's WM_DESTROY and WM_NCDESTROY
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"0 MSG \"Kestrix\" 0x658 0x0 0x3",
-                                               "0 MSG \"Kestrix\" 0x2 0x0 0x0"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"0 MSG \"Kestrix\" 0x658 0x0 0x3 WM_PROFILE_SELECT",
+                                               "0 MSG \"Kestrix\" 0x2 0x0 0x0 WM_DESTROY"}));
 }
 
 TEST_F(DesktopRecorderTest, EachBroadcastIsLoggedOnceHoweverManyWindowsGetIt) {
@@ -52,9 +52,10 @@ TEST_F(DesktopRecorderTest, EachBroadcastIsLoggedOnceHoweverManyWindowsGetIt) {
   desktop_.Windows().Post(HwndBroadcast(), sync, 0, 2);
   c.DestroyWindowObject();
   desktop_.RunUntilIdle();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"0 MSG \"*\" 0xc000 0x1 0xffffffffffffffff",
-                                               "0 MSG \"*\" 0xc000 0x1 0xffffffffffffffff",
-                                               "0 MSG \"*\" 0xc000 0x0 0x2"}));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"0 MSG \"*\" 0xc000 0x1 0xffffffffffffffff VELT_DEV_SYNC",
+                                      "0 MSG \"*\" 0xc000 0x1 0xffffffffffffffff VELT_DEV_SYNC",
+                                      "0 MSG \"*\" 0xc000 0x0 0x2 VELT_DEV_SYNC"}));
   EXPECT_EQ(a.ReceivedOf(sync).size(), 3u);
 }
 

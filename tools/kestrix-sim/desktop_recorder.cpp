@@ -3,8 +3,10 @@
 #include <span>
 #include <string>
 
+#include "message_names.h"
 #include "platform/registry.h"
 #include "platform/text_util.h"
+#include "protocol/messages.h"
 #include "protocol/osd_record.h"
 
 namespace kx::simtool {
@@ -34,6 +36,7 @@ DesktopRecorder::~DesktopRecorder() {
 void DesktopRecorder::Start() {
   startMs_ = desktop_.Clock().NowMs();
   local::LocalWindowSystem& windows = desktop_.Windows();
+  syncMessage_ = windows.RegisterMessage(protocol::kSyncMessageName);
   windows.SetPostObserver([this](const Msg& posted, const std::vector<HWND>& queuedFor) {
     OnPosted(posted, queuedFor);
   });
@@ -134,6 +137,7 @@ void DesktopRecorder::AddMessage(std::string title, const Msg& msg) {
   e.message = msg.message;
   e.wParam = msg.wParam;
   e.lParam = msg.lParam;
+  e.name = std::string(MessageName(msg.message, syncMessage_));
   log_.Add(std::move(e));
 }
 

@@ -54,6 +54,7 @@ class DesktopRecorder {
   harness::KestrixDesktop& desktop_;
   EventLog& log_;
   std::uint64_t startMs_ = 0;
+  UINT syncMessage_ = 0;  // the broadcast's id on this desktop
   std::function<void(const Msg&)> handledHook_;
 
   std::mutex mutex_;  // guards the members below (posts come from any thread)

@@ -33,8 +33,9 @@ std::string FormatEvent(const Event& e) {
   switch (e.kind) {
     case Event::Kind::kMessage:
       // Parameters are pointer-sized unsigned values, so -1 shows all bits set.
+      // The name goes last, so patterns written against the numbers still find the line.
       return line + "MSG \"" + e.title + "\" " + Hex(e.message) + " " + Hex(e.wParam) + " " +
-             Hex(static_cast<std::uintptr_t>(e.lParam));
+             Hex(static_cast<std::uintptr_t>(e.lParam)) + (e.name.empty() ? "" : " " + e.name);
     case Event::Kind::kOsd:
       return line + "OSD \"" + e.text + "\" " + Hex(e.colour);
     case Event::Kind::kLaunch:

@@ -1,8 +1,10 @@
 // The event log of a run: what the programs around the agent and the keyboard observed, one
 // event a line, "<virtual ms> <event>", in the order the events happened:
 //
-//   MSG "<title>" 0x<msg> 0x<wParam> 0x<lParam>   a window of another program received a message
-//                                                  (title * for the broadcast "VELT_DEV_SYNC")
+//   MSG "<title>" 0x<msg> 0x<wParam> 0x<lParam> [<name>]   a window of another program received
+//                                                  a message (title * for the broadcast
+//                                                  "VELT_DEV_SYNC"), with the message's name when
+//                                                  it has one (message_names.h)
 //   OSD "<text>" 0x<colour>                         the OSD program was given a text to show
 //   LAUNCH "<path>"                                 a program was started through the shell
 //   REG "<value name>" <data>                       a registry value was written
@@ -32,6 +34,7 @@ struct Event {
   UINT message = 0;          // kMessage
   WPARAM wParam = 0;         // kMessage
   LPARAM lParam = 0;         // kMessage
+  std::string name;          // kMessage: the message's name, or empty
   std::string text;          // kOsd: the text; kLaunch: the path; kRegistry: the value name
   std::string data;          // kRegistry: the data as logged
   COLORREF colour = 0;       // kOsd

@@ -15,6 +15,7 @@
 #include "narrator.h"
 #include "options.h"
 #include "platform/sim/temp_folder.h"
+#include "platform/text_util.h"
 #include "script_runner.h"
 #include "sim_session.h"
 
@@ -45,7 +46,35 @@ struct RunFolder {
   }
 };
 
+// Opens the script named on the command line; false (with the reason said) when it cannot be
+// read. Nothing is made before this: a wrong name leaves no folder and no log behind.
+bool OpenScript(const Options& options, std::ifstream& file, std::istream** script,
+                std::string* name) {
+  *script = &std::cin;
+  *name = "standard input";
+  if (!options.script || *options.script == "-") return true;
+  std::error_code ec;
+  if (std::filesystem::is_directory(*options.script, ec)) {
+    std::cerr << "kestrix-sim: " << *options.script << ": is a folder, not a script\n";
+    return false;
+  }
+  file.open(*options.script);
+  if (!file) {
+    std::cerr << "kestrix-sim: " << *options.script << ": cannot read the script\n";
+    return false;
+  }
+  *script = &file;
+  *name = *options.script;
+  return true;
+}
+
 int Run(const Options& options) {
+  std::ifstream scriptFile;
+  std::istream* script = nullptr;
+  std::string scriptName;
+  if (!OpenScript(options, scriptFile, &script, &scriptName)) return kExitUsage;
+  if (options.check) return CheckScript(*script, scriptName, std::cerr);
+
   // The agent's folder and kestrix-tool lie where the build put them beside this program.
   const std::filesystem::path here = ProgramFolder();
   if (here.empty()) {
@@ -81,21 +110,11 @@ int Run(const Options& options) {
   }
   EventLog log(logPath.empty() ? &std::cout : &logFile);
 
-  // The script, opened before anything runs so a wrong name changes nothing.
-  std::ifstream scriptFile;
-  std::istream* script = &std::cin;
-  std::string scriptName = "standard input";
-  if (!demo && *options.script != "-") {
-    scriptFile.open(*options.script);
-    if (!scriptFile) {
-      std::cerr << "kestrix-sim: cannot read the script " << *options.script << "\n";
-      return kExitUsage;
-    }
-    script = &scriptFile;
-    scriptName = *options.script;
-  }
-
   SimSession agent(session, log);
+  if (options.trace) {
+    agent.Desktop().Debug().SetLineObserver(
+        [](const std::u16string& line) { std::cerr << "trace: " << kx::ToUtf8(line) << "\n"; });
+  }
   int status = kExitOk;
   if (demo) {
     Narrator narrator(std::cout, [&agent] { return agent.Elapsed(); });
@@ -126,15 +145,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
-  if (!options) {
-    std::cerr << "kestrix-sim: " << error << "\n\n" << UsageText();
-    return kExitUsage;
-  }
-  if (options->help) {
-    std::cout << UsageText();
-    return kExitOk;
-  }
-  return Run(*options);
+  const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) return parsed.exitStatus;
+  return Run(*parsed.options);
 }

@@ -1,4 +1,4 @@
-// kestrix-sim's command line.
+// kestrix-sim's command line, read with CLI11.
 #pragma once
 
 #include <filesystem>
@@ -14,14 +14,18 @@ struct Options {
   std::filesystem::path log;          // --log FILE
   std::filesystem::path screenshots;  // --screenshots DIR
   bool realTime = false;              // --realtime
-  bool help = false;                  // --help
+  bool check = false;                 // --check: parse the script, run nothing
+  bool trace = false;                 // --trace: the agent's debugger output on standard error
 };
 
-// Reads the arguments after the program name; nothing, with the reason in error, when they are
-// not right.
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);
+// What the command line asks for: options to run with, or an exit status (help, version and
+// usage errors are printed already).
+struct ParsedOptions {
+  std::optional<Options> options;
+  int exitStatus = 0;
+};
 
-// The usage text.
-std::string UsageText();
+// Reads the arguments after the program name.
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
 
 }  // namespace kx::simtool

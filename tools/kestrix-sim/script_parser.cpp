@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "message_names.h"
 #include "platform/text_util.h"
 
 namespace kx::simtool {
@@ -170,13 +171,21 @@ ParsedLine ParseCommand(const std::vector<Token>& t) {
     return Done(c);
   }
   if (SameWord(word, "post")) {
-    const auto message = args == 3 ? Unsigned(t[1], 0xFFFFFFFFu) : std::nullopt;
+    auto message = args == 3 ? Unsigned(t[1], 0xFFFFFFFFu) : std::nullopt;
+    if (args == 3 && !message && !t[1].quoted) {
+      if (SameWord(t[1].text, kSyncMessageName)) {
+        c.syncMessage = true;
+        message = 0;
+      } else if (const auto named = MessageOfName(t[1].text)) {
+        message = *named;
+      }
+    }
     const auto w = args == 3 ? PointerSized(t[2]) : std::nullopt;
     const auto l = args == 3 ? PointerSized(t[3]) : std::nullopt;
     if (!message || !w || !l) {
       return Fail(
-          "\"post\" takes a message number (0 to 0xffffffff) and two parameters, as in: "
-          "post 0x658 3 0");
+          "\"post\" takes a message number (0 to 0xffffffff) or name and two parameters, as in: "
+          "post 0x658 3 0 or post WM_PROFILE_SYNC 0 0");
     }
     c.kind = Kind::kPost;
     c.message = static_cast<UINT>(*message);
@@ -232,9 +241,27 @@ ParsedLine ParseCommand(const std::vector<Token>& t) {
     c.text = t[2].text;
     return Done(c);
   }
+  if (SameWord(word, "agent")) {
+    const std::string sub = args >= 1 && !t[1].quoted ? t[1].text : "";
+    const bool noMode = sub == "status" || sub == "write-profile" || sub == "reload";
+    const bool optionalMode = sub == "write-lighting";
+    const bool needsMode = sub == "select-mode";
+    const auto mode = args == 2 ? Unsigned(t[2], 5) : std::nullopt;
+    const bool ok =
+        (noMode && args == 1) || (optionalMode && (args == 1 || mode)) || (needsMode && mode);
+    if (!ok) {
+      return Fail(
+          "\"agent\" takes status, write-profile, write-lighting [MODE], select-mode MODE or "
+          "reload (MODE 0 to 5), as in: agent write-profile");
+    }
+    c.kind = Kind::kAgent;
+    c.text = sub;
+    if (mode) c.mode = static_cast<int>(*mode);
+    return Done(c);
+  }
   return Fail("unknown command \"" + word +
               "\" (the commands are plug, unplug, firmware, report, post, broadcast, "
-              "foreground, window, close, wait, registry and quit)");
+              "foreground, window, close, wait, registry, agent and quit)");
 }
 
 }  // namespace

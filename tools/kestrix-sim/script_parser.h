@@ -5,12 +5,15 @@
 //   plug | unplug                      the keyboard is plugged in or unplugged
 //   firmware A B                       the keyboard's answer to the version query (0-255 each)
 //   report <hex bytes>                 the keyboard sends an input report
-//   post <msg> <wParam> <lParam>       another program posts to "Kestrix_Hid"
+//   post <msg> <wParam> <lParam>       another program posts to "Kestrix_Hid"; <msg> is a number
+//                                      or a name (WM_PROFILE_SYNC, VELT_DEV_SYNC, WM_CLOSE ...)
 //   broadcast <code> <lParam>          another program broadcasts "VELT_DEV_SYNC"
 //   foreground <exe name>              a process with that name owns the foreground window
 //   window "<title>" | close "<title>" a window of another program appears or goes
 //   wait <ms>                          virtual time passes, timers fire
 //   registry create|delete "<key>"     a registry key of the current user appears or goes
+//   agent <command> [MODE]             kestrix-tool's agent command: status, write-profile,
+//                                      write-lighting [MODE], select-mode MODE, reload
 //   quit                               the script ends here
 #pragma once
 
@@ -38,17 +41,20 @@ struct ScriptCommand {
     kWait,
     kRegistryCreate,
     kRegistryDelete,
+    kAgent,
     kQuit,
   };
   Kind kind = Kind::kQuit;
-  UINT message = 0;         // post
-  WPARAM wParam = 0;        // post; broadcast: the code
-  LPARAM lParam = 0;        // post, broadcast
-  BYTE major = 0;           // firmware
-  BYTE minor = 0;           // firmware
-  std::uint64_t ms = 0;     // wait
-  std::vector<BYTE> bytes;  // report
-  std::string text;         // foreground, window, close, registry (UTF-8)
+  UINT message = 0;          // post
+  bool syncMessage = false;  // post: the registered broadcast, whose number the desktop gives
+  std::optional<int> mode;   // agent
+  WPARAM wParam = 0;         // post; broadcast: the code
+  LPARAM lParam = 0;         // post, broadcast
+  BYTE major = 0;            // firmware
+  BYTE minor = 0;            // firmware
+  std::uint64_t ms = 0;      // wait
+  std::vector<BYTE> bytes;   // report
+  std::string text;          // foreground, window, close, registry (UTF-8); agent: the command
 };
 
 struct ParsedLine {

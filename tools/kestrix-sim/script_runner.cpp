@@ -1,8 +1,13 @@
 #include "script_runner.h"
 
 #include <cstdio>
+#include <iostream>
 
+#include "agent/agent_commands.h"
+#include "agent/window_agent_channel.h"
+#include "platform/local/local_window_system.h"
 #include "platform/text_util.h"
+#include "protocol/messages.h"
 
 namespace kx::simtool {
 
@@ -10,7 +15,21 @@ ScriptRunner::ScriptRunner(SimSession& session, std::istream& in, std::string na
                            std::ostream* prompt)
     : session_(session), in_(in), name_(std::move(name)), prompt_(prompt) {}
 
+int CheckScript(std::istream& in, const std::string& name, std::ostream& errors) {
+  std::string line;
+  for (std::size_t number = 1; std::getline(in, line); ++number) {
+    const ParsedLine parsed = ParseScriptLine(line);
+    if (!parsed.error.empty()) {
+      errors << "kestrix-sim: " << name << ", line " << number << ": " << parsed.error << "\n";
+      return kExitScriptError;
+    }
+    if (parsed.command && parsed.command->kind == ScriptCommand::Kind::kQuit) break;
+  }
+  return 0;
+}
+
 int ScriptRunner::Run(std::ostream& errors) {
+  report_ = &errors;
   std::string line;
   for (std::size_t number = 1;; ++number) {
     if (prompt_ != nullptr) *prompt_ << "kestrix> " << std::flush;
@@ -50,7 +69,10 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::string* error, std::stri
       session_.SendReport(c.bytes);
       break;
     case Kind::kPost:
-      if (!session_.PostToAgent(c.message, c.wParam, c.lParam)) {
+      if (!session_.PostToAgent(c.syncMessage ? session_.Desktop().Windows().RegisterMessage(
+                                                    protocol::kSyncMessageName)
+                                              : c.message,
+                                c.wParam, c.lParam)) {
         // The system's answer, not a fault of the script: it is told and the script goes on.
         char number[16];
         std::snprintf(number, sizeof number, "0x%x", static_cast<unsigned>(c.message));
@@ -82,10 +104,37 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::string* error, std::stri
     case Kind::kRegistryDelete:
       session_.DeleteRegistryKey(FromUtf8(c.text));
       break;
+    case Kind::kAgent:
+      RunAgentCommand(c, report_ != nullptr ? *report_ : std::cerr);
+      break;
     case Kind::kQuit:
       break;
   }
   return true;
+}
+
+int ScriptRunner::RunAgentCommand(const ScriptCommand& c, std::ostream& report) {
+  // The tool is a program of its own: its "DLGLoading" is another program's window.
+  const local::CreatingProcessScope creating(session_.Desktop().Windows(), session_.ToolProcess());
+  // Waiting lets virtual time pass, so the agent does its work as it would in that time.
+  tool::WindowAgentChannel channel([this](std::uint32_t ms) { session_.Wait(ms); });
+  const tool::AgentOutput output{report, report, nullptr, "kestrix-sim: agent"};
+  constexpr std::uint32_t kTimeoutMs = 120000;
+  int status = 0;
+  if (c.text == "status") {
+    status = tool::AgentStatus(channel, output);
+  } else if (c.text == "write-profile") {
+    status = tool::AgentWriteProfile(channel, output, kTimeoutMs);
+  } else if (c.text == "write-lighting") {
+    status = tool::AgentWriteLighting(channel, output, c.mode, kTimeoutMs);
+  } else if (c.text == "select-mode") {
+    status = tool::AgentSelectMode(channel, output, c.mode.value_or(0));
+  } else {
+    status = tool::AgentReload(channel, output);
+  }
+  // As every command does, the agent handles what the command caused before the next one.
+  session_.Settle();
+  return status;
 }
 
 }  // namespace kx::simtool

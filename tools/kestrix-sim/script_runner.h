@@ -15,6 +15,10 @@ namespace kx::simtool {
 
 inline constexpr int kExitScriptError = 2;
 
+// Checks a script without running it: 0, or kExitScriptError with the first bad line on the
+// error stream.
+int CheckScript(std::istream& in, const std::string& name, std::ostream& errors);
+
 class ScriptRunner {
  public:
   // name: how errors name the script ("standard input" for -). prompt: where to show a prompt
@@ -29,7 +33,11 @@ class ScriptRunner {
   // system refused while the command was carried out.
   bool Execute(const ScriptCommand& command, std::string* error, std::string* notice);
 
+  // kestrix-tool's agent command, its report on the error stream.
+  int RunAgentCommand(const ScriptCommand& command, std::ostream& report);
+
   SimSession& session_;
+  std::ostream* report_ = nullptr;
   std::istream& in_;
   std::string name_;
   std::ostream* prompt_;

@@ -124,6 +124,11 @@ void SimSession::InstallProgram(std::u16string_view path, std::u16string_view wi
       });
 }
 
+DWORD SimSession::ToolProcess() {
+  if (toolProcess_ == 0) toolProcess_ = Desktop().Processes().StartProcess(u"kestrix-tool.exe");
+  return toolProcess_;
+}
+
 void SimSession::CreateRegistryKey(std::u16string_view path) {
   Desktop().Registry().CreateKeyPath(HkeyCurrentUser(), path);
 }

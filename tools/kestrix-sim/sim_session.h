@@ -67,6 +67,11 @@ class SimSession {
 
   // --- The desktop ---
   void Wait(std::uint64_t ms) { harness_.Wait(ms); }
+  // Lets the agent handle what is waiting for it, without time passing.
+  void Settle() { harness_.Settle(); }
+  // The process of kestrix-tool, whose windows another program's are (started when first
+  // asked for).
+  DWORD ToolProcess();
   void CreateRegistryKey(std::u16string_view path);
   void DeleteRegistryKey(std::u16string_view path);
 
@@ -92,6 +97,7 @@ class SimSession {
   DesktopRecorder recorder_;
   ProgressScreenshots screenshots_;
   DWORD configProcess_ = 0;
+  DWORD toolProcess_ = 0;
   std::vector<std::unique_ptr<harness::RecordingWindow>> windows_;
   std::map<std::u16string, ForegroundProgram> foreground_;  // by upper-case executable name
   bool closed_ = false;

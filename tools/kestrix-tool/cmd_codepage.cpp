@@ -1,5 +1,6 @@
 // kestrix-tool codepage NAME: the code page an encoding name stands for (-1: unknown).
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,19 @@
 namespace kx::tool {
 namespace {
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() != 1) return UsageError("usage: codepage NAME");
-  std::cout << text::CodePageFromName(FromUtf8(args[0])) << "\n";
-  return kExitOk;
+void AddCodepage(CLI::App& tool) {
+  auto name = std::make_shared<std::string>();
+  CLI::App* sub =
+      AddLeaf(tool, "codepage", "the code page an encoding name stands for (-1: unknown)", [name] {
+        std::cout << text::CodePageFromName(FromUtf8(*name)) << "\n";
+        return kExitOk;
+      });
+  sub->add_option("NAME", *name, "an encoding name, as in a language file's declaration")
+      ->required();
 }
 
 }  // namespace
-}  // namespace kx::tool
 
-KX_TOOL_COMMAND(codepage, "codepage", "codepage NAME   the code page of an encoding name",
-                kx::tool::Run);
+KX_TOOL_COMMAND(codepage, AddCodepage);
+
+}  // namespace kx::tool

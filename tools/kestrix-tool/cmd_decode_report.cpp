@@ -1,6 +1,7 @@
 // decode-report HEX...: the messages the device link posts for one input report, one a line,
 // as if the main window, the configuration program and "Kestrix_Hid" were all there.
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ std::optional<std::vector<BYTE>> ParseReport(const std::vector<std::string>& arg
 int DecodeReportCommand(const std::vector<std::string>& args) {
   std::string error;
   std::optional<std::vector<BYTE>> report = ParseReport(args, &error);
-  if (!report) return UsageError(error);
+  if (!report) UsageError(error);
   for (const device::DeviceMessage& m : device::DecodeReport(*report)) {
     std::cout << protocol::MessageNameOf(m.message) << std::hex << " 0x" << m.wParam << " 0x"
               << static_cast<std::uintptr_t>(m.lParam) << std::dec << "\n";
@@ -52,10 +53,15 @@ int DecodeReportCommand(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+void AddDecodeReport(CLI::App& tool) {
+  auto bytes = std::make_shared<std::vector<std::string>>();
+  CLI::App* sub = AddLeaf(tool, "decode-report", "the messages an input report posts (b0 first)",
+                          [bytes] { return DecodeReportCommand(*bytes); });
+  sub->add_option("HEX", *bytes, "the report's bytes in hex; spaces are ignored");
+}
+
 }  // namespace
 
-KX_TOOL_COMMAND(decode_report, "decode-report",
-                "decode-report HEX...  the messages an input report posts (b0 first)",
-                DecodeReportCommand);
+KX_TOOL_COMMAND(decode_report, AddDecodeReport);
 
 }  // namespace kx::tool

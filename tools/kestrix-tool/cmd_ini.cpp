@@ -1,13 +1,15 @@
 // kestrix-tool ini: reads and writes values of settings and profile files as the agent does.
 #include <cstdint>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
-#include "host_ini_file.h"
 #include "platform/text_util.h"
 #include "profiles/ini/ini_file.h"
+#include "tool_file.h"
 
 namespace kx::tool {
 
@@ -48,62 +50,73 @@ bool HasLineBreak(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
 }
 
-int WriteFailed(const std::string& file) {
-  std::cerr << "kestrix-tool: cannot write " << file << "\n";
-  return kExitFailed;
+// The arguments every ini subcommand takes first.
+struct Place {
+  std::string file;
+  std::string section;
+  std::string key;
+};
+
+CLI::App* AddIniLeaf(CLI::App& ini, const std::string& name, const std::string& description,
+                     Place& place) {
+  CLI::App* sub = ini.add_subcommand(name, description);
+  sub->add_option("FILE", place.file, "the settings or profile file (- for standard input)")
+      ->required();
+  sub->add_option("SECTION", place.section, "the section's name")->required();
+  sub->add_option("KEY", place.key, "the key's name")->required();
+  return sub;
 }
 
-int RunIni(const std::vector<std::string>& args) {
-  if (args.empty())
-    return UsageError("ini: missing subcommand (get, get-int, get-struct, set, set-struct)");
-  const std::string& sub = args[0];
-  auto need = [&](std::size_t low, std::size_t high, const char* usage) -> bool {
-    if (args.size() - 1 >= low && args.size() - 1 <= high) return true;
-    UsageError(std::string("usage: kestrix-tool ini ") + usage);
-    return false;
-  };
-  bool known = sub == "get" || sub == "get-int" || sub == "get-struct" || sub == "set" ||
-               sub == "set-struct";
-  if (!known) return UsageError("ini: unknown subcommand '" + sub + "'");
-  if (sub == "get" && !need(3, 4, "get FILE SECTION KEY [DEFAULT]")) return kExitUsage;
-  if (sub != "get" && !need(4, 4,
-                            (sub + " FILE SECTION KEY " +
-                             (sub == "get-int"      ? "DEFAULT"
-                              : sub == "get-struct" ? "SIZE"
-                              : sub == "set"        ? "VALUE"
-                                                    : "HEX"))
-                                .c_str())) {
-    return kExitUsage;
-  }
-  const std::string& file = args[1];
-  std::u16string section = FromUtf8(args[2]);
-  std::u16string key = FromUtf8(args[3]);
+int Written(const ToolFile& file, bool ok) {
+  if (!ok) return Fail(file.Name(), "cannot write the file");
+  if (!file.WriteBackToStandardOutput()) return Fail("standard output", "cannot write");
+  return kExitOk;
+}
 
-  if (sub == "get") {
-    HostIniFile host(file);
-    profiles::IniFile ini(host.WindowsPath());
-    std::u16string fallback = args.size() > 4 ? FromUtf8(args[4]) : u"";
-    std::cout << ToUtf8(ini.ReadText(section, key, fallback)) << "\n";
-    return kExitOk;
-  }
-  if (sub == "get-int") {
-    auto fallback = ParseNumber(args[4], INT32_MIN, INT32_MAX);
-    if (!fallback) return UsageError("ini get-int: DEFAULT must be a 32-bit integer: " + args[4]);
-    HostIniFile host(file);
-    profiles::IniFile ini(host.WindowsPath());
-    UINT value = ini.ReadInt(section, key, static_cast<std::int32_t>(*fallback));
-    std::cout << static_cast<std::int32_t>(value) << "\n";
-    return kExitOk;
-  }
-  if (sub == "get-struct") {
-    auto size = ParseNumber(args[4], 1, kMaxStructSize);
-    if (!size || args[4][0] == '-' || args[4][0] == '+') {
-      return UsageError("ini get-struct: SIZE must be a number of bytes from 1: " + args[4]);
+void AddIni(CLI::App& tool) {
+  CLI::App* ini = AddGroup(tool, "ini", "read and write values of settings and profile files");
+  auto place = std::make_shared<Place>();
+  auto value = std::make_shared<std::string>();
+  auto fallback = std::make_shared<std::optional<std::string>>();
+
+  CLI::App* get =
+      AddIniLeaf(*ini, "get", "a text value, UTF-8 (DEFAULT when it is missing)", *place);
+  get->add_option("DEFAULT", *fallback, "the text for a missing key (default: empty)");
+  get->callback([=] {
+    ToolFile file(place->file);
+    profiles::IniFile engine(file.WindowsPath());
+    std::cout << ToUtf8(engine.ReadText(FromUtf8(place->section), FromUtf8(place->key),
+                                        FromUtf8(fallback->value_or(""))))
+              << "\n";
+  });
+
+  CLI::App* getInt =
+      AddIniLeaf(*ini, "get-int", "a signed 32-bit number, as the agent reads it", *place);
+  getInt->add_option("DEFAULT", *value, "the number for a missing or empty key")->required();
+  getInt->callback([=] {
+    const auto number = ParseNumber(*value, INT32_MIN, INT32_MAX);
+    if (!number) UsageError("ini get-int: DEFAULT must be a 32-bit integer: " + *value);
+    ToolFile file(place->file);
+    const UINT read = profiles::IniFile(file.WindowsPath())
+                          .ReadInt(FromUtf8(place->section), FromUtf8(place->key),
+                                   static_cast<std::int32_t>(*number));
+    std::cout << static_cast<std::int32_t>(read) << "\n";
+  });
+
+  CLI::App* getStruct = AddIniLeaf(
+      *ini, "get-struct", "a struct value's bytes in lower-case hex; exit 1 when invalid", *place);
+  getStruct->add_option("SIZE", *value, "the record's size in bytes")->required();
+  getStruct->callback([=] {
+    const auto size = ParseNumber(*value, 1, kMaxStructSize);
+    if (!size || (*value)[0] == '-' || (*value)[0] == '+') {
+      UsageError("ini get-struct: SIZE must be a number of bytes from 1: " + *value);
     }
-    HostIniFile host(file);
+    ToolFile file(place->file);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
-    if (!profiles::IniFile(host.WindowsPath()).ReadStruct(section, key, bytes)) {
-      return kExitFailed;
+    if (!profiles::IniFile(file.WindowsPath())
+             .ReadStruct(FromUtf8(place->section), FromUtf8(place->key), bytes)) {
+      SetExitStatus(kExitFailed);
+      return;
     }
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
@@ -112,31 +125,38 @@ int RunIni(const std::vector<std::string>& args) {
       hex.push_back(kDigits[b & 0x0F]);
     }
     std::cout << hex << "\n";
-    return kExitOk;
-  }
-  if (HasLineBreak(args[2]) || HasLineBreak(args[3])) {
-    return UsageError("ini " + sub + ": SECTION and KEY cannot hold line breaks");
-  }
-  if (sub == "set") {
-    HostIniFile host(file);
-    if (!profiles::IniFile(host.WindowsPath()).WriteText(section, key, FromUtf8(args[4]))) {
-      return WriteFailed(file);
+  });
+
+  auto checkNames = [place](const char* sub) {
+    if (HasLineBreak(place->section) || HasLineBreak(place->key)) {
+      UsageError(std::string("ini ") + sub + ": SECTION and KEY cannot hold line breaks");
     }
-    return kExitOk;
-  }
-  auto bytes = ParseHex(args[4]);
-  if (!bytes) return UsageError("ini set-struct: HEX must be pairs of hex digits: " + args[4]);
-  HostIniFile host(file);
-  if (!profiles::IniFile(host.WindowsPath()).WriteStruct(section, key, *bytes)) {
-    return WriteFailed(file);
-  }
-  return kExitOk;
+  };
+  CLI::App* set = AddIniLeaf(*ini, "set", "writes a text value", *place);
+  set->add_option("VALUE", *value, "the text (cut at its first line break)")->required();
+  set->callback([=] {
+    checkNames("set");
+    ToolFile file(place->file);
+    SetExitStatus(Written(
+        file, profiles::IniFile(file.WindowsPath())
+                  .WriteText(FromUtf8(place->section), FromUtf8(place->key), FromUtf8(*value))));
+  });
+
+  CLI::App* setStruct = AddIniLeaf(*ini, "set-struct", "writes bytes as a struct value", *place);
+  setStruct->add_option("HEX", *value, "the bytes as pairs of hex digits")->required();
+  setStruct->callback([=] {
+    checkNames("set-struct");
+    const auto bytes = ParseHex(*value);
+    if (!bytes) UsageError("ini set-struct: HEX must be pairs of hex digits: " + *value);
+    ToolFile file(place->file);
+    SetExitStatus(
+        Written(file, profiles::IniFile(file.WindowsPath())
+                          .WriteStruct(FromUtf8(place->section), FromUtf8(place->key), *bytes)));
+  });
 }
 
 }  // namespace
 
-KX_TOOL_COMMAND(
-    ini, "ini",
-    "ini get|get-int|get-struct|set|set-struct FILE SECTION KEY [DEFAULT|SIZE|VALUE|HEX]", RunIni);
+KX_TOOL_COMMAND(ini, AddIni);
 
 }  // namespace kx::tool

@@ -1,24 +1,24 @@
-// kestrix-tool profile: looks into profile files, read as stored: no repair, nothing written.
-// "show" prints one as JSON; "render" draws the keyboard in the colours of one of its lighting
-// layouts, with the keys' functions marked.
+// kestrix-tool profile show, render, export, import and validate: profile files read as stored
+// (no repair), and written back through the agent's INI engine. The commands that change single
+// records are in cmd_profile_set.cpp.
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "core/key_tables.h"
-#include "host_ini_file.h"
 #include "picture/keyboard_picture.h"
-#include "platform/files.h"
-#include "platform/sim/picture_files.h"
+#include "picture/png_file.h"
 #include "platform/text_util.h"
+#include "profile_command.h"
+#include "profile_json.h"
+#include "profile_validate.h"
 #include "profiles/fixed_text.h"
-#include "profiles/ini/ini_file.h"
-#include "profiles/profile_file.h"
 
 namespace kx::tool {
 
@@ -110,86 +110,144 @@ std::string ProfileJson(std::u16string_view name, const PROFILE_DATA& p) {
   return out + "}\n";
 }
 
-// Reads a profile file named by a host path, as stored; false (with a message) when there is
-// no such file.
-bool ReadProfileFile(const std::string& hostPath, PROFILE_DATA& profile, std::u16string* name) {
-  HostIniFile host(hostPath);
-  DWORD attributes = host.WindowsPath().empty() ? INVALID_FILE_ATTRIBUTES
-                                                : os::Files().GetAttributes(host.WindowsPath());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    std::cerr << "kestrix-tool: no profile file " << hostPath << "\n";
-    return false;
-  }
-  IniEdit file(host.WindowsPath());  // read only: never committed
-  ClearRecord(profile);
-  ReadProfileData(file.Document(), profile);
-  *name = file.ReadText(kProfileSection, kProfileNameKey, u"");
-  return true;
+constexpr char kShownAsZeros[] = "its records are shown as zeros";
+
+int Show(const std::string& name) {
+  ToolFile file(name);
+  auto profile = OpenProfile(file);
+  if (!profile) return kExitFailed;
+  std::cout << ProfileJson(profile->nameAsRead, *profile->data);
+  return WarnUnreadable(file, *profile, kShownAsZeros) ? kExitFailed : kExitOk;
 }
 
-int Show(const std::vector<std::string>& args) {
-  if (args.size() != 1) return UsageError("usage: kestrix-tool profile show FILE");
-  auto profile = std::make_unique<PROFILE_DATA>();
-  std::u16string name;
-  if (!ReadProfileFile(args[0], *profile, &name)) return kExitFailed;
-  std::cout << ProfileJson(name, *profile);
-  return kExitOk;
-}
-
-int Render(const std::vector<std::string>& args) {
-  if (args.size() != 2 && args.size() != 3) {
-    return UsageError("usage: kestrix-tool profile render FILE OUT.png [LAYOUT]");
-  }
+struct RenderArgs {
+  std::string file;
+  std::string out;
   int layout = 0;
-  if (args.size() == 3) {
-    const std::string& text = args[2];
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), layout);
-    if (error != std::errc() || end != text.data() + text.size() || layout < 0 ||
-        layout >= LIGHT_DATA_COUNT) {
-      return UsageError("LAYOUT is a lighting layout from 0 to " +
-                        std::to_string(LIGHT_DATA_COUNT - 1) + ", not '" + text + "'");
-    }
-  }
-  auto profile = std::make_unique<PROFILE_DATA>();
-  std::u16string name;
-  if (!ReadProfileFile(args[0], *profile, &name)) return kExitFailed;
-  if (name.empty()) name = FromUtf8(std::filesystem::path(args[0]).stem().string());
+};
 
-  picture::KeyboardPictureInfo info;
-  const sim::Pixels picture = picture::DrawKeyboard(*profile, layout, ToUtf8(name), &info);
-  if (!sim::WritePng(picture, args[1])) {
-    std::cerr << "kestrix-tool: cannot write " << args[1] << "\n";
-    return kExitFailed;
+int Render(const RenderArgs& args) {
+  ToolFile file(args.file);
+  auto profile = OpenProfile(file);
+  if (!profile) return kExitFailed;
+  const bool unreadable = WarnUnreadable(file, *profile, "its keys are drawn as zeros");
+  std::u16string name = profile->nameAsRead;
+  if (name.empty() && !file.IsStandardInput()) {
+    const std::u8string stem = std::filesystem::u8path(args.file).stem().u8string();
+    name = FromUtf8(std::string(stem.begin(), stem.end()));
   }
-  std::cout << "wrote " << args[1] << ": " << picture.width << " x " << picture.height << ", "
-            << info.keys << " keys in the colours of layout " << layout << " \""
-            << ToUtf8(FixedText(profile->LightData[layout].Name)) << "\", " << info.marked
-            << " with a function mark\n";
-  if (!info.text) std::cerr << "kestrix-tool: no DejaVu font found; the keys are not labelled\n";
-  return kExitOk;
+  const int layout = args.layout;
+  picture::KeyboardPictureInfo info;
+  const sim::Pixels picture = picture::DrawKeyboard(*profile->data, layout, ToUtf8(name), &info);
+  const std::string png = picture::EncodePng(picture);
+  if (png.empty() || !WriteOutput(args.out, png)) return Fail(args.out, "cannot write the picture");
+  // With the picture on standard output, the account goes to standard error.
+  std::ostream& account = args.out == "-" ? std::cerr : std::cout;
+  account << "wrote " << args.out << ": " << picture.width << " x " << picture.height << ", "
+          << info.keys << " keys in the colours of layout " << layout << " \""
+          << ToUtf8(FixedText(profile->data->LightData[layout].Name)) << "\", " << info.marked
+          << " with a function mark\n";
+  if (!info.text) Complain(file.Name(), "warning: no font found; the keys are not labelled");
+  return unreadable ? kExitFailed : kExitOk;
 }
 
-struct Subcommand {
-  std::string_view name;
-  int (*run)(const std::vector<std::string>& args);
-};
-
-constexpr Subcommand kSubcommands[] = {
-    {"show", Show},
-    {"render", Render},
-};
-
-int RunProfile(const std::vector<std::string>& args) {
-  if (args.empty()) return UsageError("profile: missing subcommand (show, render)");
-  for (const Subcommand& sub : kSubcommands) {
-    if (sub.name == args[0]) return sub.run(std::vector<std::string>(args.begin() + 1, args.end()));
+int Export(const std::string& name, const std::string& out) {
+  ToolFile file(name);
+  auto profile = OpenProfile(file);
+  if (!profile) return kExitFailed;
+  std::vector<std::string> lossy;
+  const std::string json = ExportProfileJson(*profile, &lossy);
+  for (const std::string& where : lossy) {
+    Complain(file.Name(), "warning: " + where +
+                              " holds a lone surrogate, which JSON cannot carry; it is exported "
+                              "as U+FFFD");
   }
-  return UsageError("profile: unknown subcommand '" + args[0] + "'");
+  if (!WriteOutput(out, json)) return Fail(out, "cannot write");
+  return lossy.empty() ? kExitOk : kExitFailed;
+}
+
+int Import(const std::string& in, const std::string& name) {
+  if (in == "-" && name == "-") UsageError("profile import: IN.json and FILE cannot both be -");
+  const auto json = ReadInput(in);
+  if (!json) return Fail(in, "cannot read");
+  ToolFile file(name);
+  auto profile = OpenProfile(file, true);
+  if (!profile) return kExitFailed;
+  ProfileWrite write(file.WindowsPath());
+  std::string error;
+  if (!ImportProfileJson(*json, *profile, write, &error)) return Fail(in, error);
+  return CommitProfile(file, write);
+}
+
+int Validate(const std::string& name) {
+  ToolFile file(name);
+  auto profile = OpenProfile(file);
+  if (!profile) return kExitFailed;
+  int problems = 0;
+  for (const Finding& finding : ValidateProfile(*profile)) {
+    std::cout << file.Name() << ": " << (finding.problem ? "" : "note: ") << finding.where << ": "
+              << finding.what << "\n";
+    problems += finding.problem ? 1 : 0;
+  }
+  std::cout << file.Name() << ": "
+            << (problems == 0
+                    ? std::string("no problems")
+                    : std::to_string(problems) + (problems == 1 ? " problem" : " problems"))
+            << "\n";
+  return problems == 0 ? kExitOk : kExitFailed;
+}
+
+CLI::Option* AddFile(CLI::App* sub, std::string& file) {
+  return sub->add_option("FILE", file, "the profile file (- for standard input)")->required();
+}
+
+void AddProfile(CLI::App& tool) {
+  CLI::App* profile = AddGroup(tool, "profile", "look into and change profile files");
+  auto file = std::make_shared<std::string>();
+  auto out = std::make_shared<std::string>("-");
+
+  AddFile(
+      AddLeaf(*profile, "show", "the profile as JSON, as stored (exit 1: a record was unreadable)",
+              [=] { return Show(*file); }),
+      *file);
+
+  auto render = std::make_shared<RenderArgs>();
+  CLI::App* renderSub = AddLeaf(*profile, "render",
+                                "a PNG picture of the keyboard in a layout's colours, with the "
+                                "keys' functions marked",
+                                [=] { return Render(*render); });
+  AddFile(renderSub, render->file);
+  renderSub->add_option("OUT", render->out, "the PNG file (- for standard output)")->required();
+  renderSub->add_option("LAYOUT", render->layout, "the lighting layout, 0 (default) to 4")
+      ->check(CLI::Range(0, LIGHT_DATA_COUNT - 1));
+
+  CLI::App* exportSub =
+      AddLeaf(*profile, "export", "everything the file holds as JSON (docs/profile.schema.json)",
+              [=] { return Export(*file, *out); });
+  AddFile(exportSub, *file);
+  exportSub->add_option("-o,--output", *out, "the JSON file (default: - for standard output)");
+
+  auto in = std::make_shared<std::string>();
+  CLI::App* importSub = AddLeaf(*profile, "import",
+                                "writes what a JSON document holds into the file (keys the "
+                                "document omits stay as they are)",
+                                [=] { return Import(*in, *file); });
+  importSub->add_option("IN", *in, "the JSON document (- for standard input)")->required();
+  importSub
+      ->add_option("FILE", *file,
+                   "the profile file, created when missing (- for standard input, the result on "
+                   "standard output)")
+      ->required();
+
+  AddFile(AddLeaf(*profile, "validate",
+                  "checks every record's form, checksum and values (exit 1: problems found)",
+                  [=] { return Validate(*file); }),
+          *file);
+  AddProfileSetCommands(profile);
 }
 
 }  // namespace
 
-KX_TOOL_COMMAND(profile, "profile", "profile show FILE | profile render FILE OUT.png [LAYOUT]",
-                RunProfile);
+KX_TOOL_COMMAND(profile, AddProfile);
 
 }  // namespace kx::tool

@@ -1,9 +1,9 @@
 // render-progress SKINDIR POS OUT.png: shows the progress window made from the skins in
 // SKINDIR on the simulated desktop, as the agent shows it while it writes a profile, moves
 // its bar to POS and writes a picture of it.
-#include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "command.h"
 #include "harness/recording_window.h"
@@ -11,6 +11,7 @@
 #include "platform/sim/desktop.h"
 #include "platform/sim/temp_folder.h"
 #include "platform/text_util.h"
+#include "tool_file.h"
 #include "ui/progress_dlg.h"
 #include "ui/resources.h"
 #include "ui/skin_image.h"
@@ -18,12 +19,6 @@
 namespace kx::tool {
 
 namespace {
-
-bool ParseInt(const std::string& text, int* value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, error] = std::from_chars(text.data(), end, *value);
-  return error == std::errc() && ptr == end;
-}
 
 // Says which skin files are unusable, so a plain drawn bar in the picture is no surprise.
 void ReportSkins(const std::u16string& folder) {
@@ -39,17 +34,19 @@ void ReportSkins(const std::u16string& folder) {
   }
 }
 
-int RenderProgress(const std::vector<std::string>& args) {
-  if (args.size() != 3) return UsageError("render-progress takes SKINDIR POS OUT.png");
-  const std::filesystem::path skins = args[0];
+struct RenderArgs {
+  std::string skins;
   int pos = 0;
-  if (!ParseInt(args[1], &pos))
-    return UsageError("POS must be a whole number, not '" + args[1] + "'");
-  const std::filesystem::path out = args[2];
-  if (!std::filesystem::is_directory(skins)) {
-    std::cerr << "kestrix-tool: no such folder: " << skins.string() << "\n";
-    return kExitFailed;
-  }
+  std::string out;
+};
+
+int RenderProgress(const RenderArgs& args) {
+  const std::filesystem::path skins = args.skins;
+  const int pos = args.pos;
+  if (!std::filesystem::is_directory(skins)) return Fail(args.skins, "no such folder");
+  ScratchFolder scratch;
+  const std::filesystem::path out =
+      args.out == "-" ? scratch.Path() / "out.png" : std::filesystem::path(args.out);
 
   sim::TempFolder root("kestrix-render");
   sim::Desktop desktop(sim::DesktopOptions{root.Path()});
@@ -61,8 +58,7 @@ int RenderProgress(const std::vector<std::string>& args) {
   harness::RecordingWindow mainWindow;
   ui::CProgressDlg dlg;
   if (!mainWindow.Open(u"Kestrix_Hid") || !dlg.Create(ui::IDD_PROGRESS, &mainWindow)) {
-    std::cerr << "kestrix-tool: the progress window could not be created\n";
-    return kExitFailed;
+    return Fail("", "the progress window could not be created");
   }
   // Shown as the agent shows it: centred by the empty bar's size, top-most, renamed, at 0.
   WindowSystem& windows = desktop.Windows();
@@ -77,31 +73,41 @@ int RenderProgress(const std::vector<std::string>& args) {
   dlg.SetProgress(pos);
   desktop.RunUntilIdle();
 
-  if (!desktop.Graphics().Screenshot(dlg.Handle(), out)) {
-    std::cerr << "kestrix-tool: cannot write " << out.string() << "\n";
-    return kExitFailed;
+  if (!desktop.Graphics().Screenshot(dlg.Handle(), out)) return Fail(args.out, "cannot write");
+  if (args.out == "-") {
+    const auto png = ReadInput(out.string());
+    if (!png || !WriteOutput("-", *png)) return Fail("standard output", "cannot write");
   }
+  // With the picture on standard output, the account goes to standard error.
+  std::ostream& account = args.out == "-" ? std::cerr : std::cout;
   const RECT placed = windows.GetWindowRect(dlg.Handle());
   const auto region = desktop.Graphics().WindowRegion(dlg.Handle());
-  std::cout << "\"" << ToUtf8(windows.GetText(dlg.Handle())) << "\": " << placed.Width() << " x "
-            << placed.Height() << " at (" << placed.left << ", " << placed.top << ") on a "
-            << screenWidth << " x " << screenHeight << " screen, top-most\n"
-            << "shape: "
-            << (region
-                    ? "cut by the mask (" + std::to_string(region->Rects().size()) + " rectangles)"
-                    : std::string("rectangular"))
-            << "\n"
-            << "bar: position " << dlg.m_marker.m_nPos << " of " << dlg.m_marker.m_nMin << ".."
-            << dlg.m_marker.m_nMax << ", " << dlg.m_marker.FilledWidth() << " of "
-            << dlg.m_marker.m_rcBar.Width() << " pixels full\n"
-            << "wrote " << out.string() << "\n";
+  account << "\"" << ToUtf8(windows.GetText(dlg.Handle())) << "\": " << placed.Width() << " x "
+          << placed.Height() << " at (" << placed.left << ", " << placed.top << ") on a "
+          << screenWidth << " x " << screenHeight << " screen, top-most\n"
+          << "shape: "
+          << (region ? "cut by the mask (" + std::to_string(region->Rects().size()) + " rectangles)"
+                     : std::string("rectangular"))
+          << "\n"
+          << "bar: position " << dlg.m_marker.m_nPos << " of " << dlg.m_marker.m_nMin << ".."
+          << dlg.m_marker.m_nMax << ", " << dlg.m_marker.FilledWidth() << " of "
+          << dlg.m_marker.m_rcBar.Width() << " pixels full\n"
+          << "wrote " << args.out << "\n";
   return kExitOk;
+}
+
+void AddRenderProgress(CLI::App& tool) {
+  auto args = std::make_shared<RenderArgs>();
+  CLI::App* sub = AddLeaf(tool, "render-progress",
+                          "a PNG picture of the progress window made from skins, its bar at POS",
+                          [args] { return RenderProgress(*args); });
+  sub->add_option("SKINDIR", args->skins, "the folder of the skin images")->required();
+  sub->add_option("POS", args->pos, "the bar's position (0-100 is its range)")->required();
+  sub->add_option("OUT", args->out, "the PNG file (- for standard output)")->required();
 }
 
 }  // namespace
 
-KX_TOOL_COMMAND(render_progress, "render-progress",
-                "render-progress SKINDIR POS OUT.png   picture of the progress window at POS",
-                RenderProgress);
+KX_TOOL_COMMAND(render_progress, AddRenderProgress);
 
 }  // namespace kx::tool

@@ -1,18 +1,20 @@
 // kestrix-tool text decode FILE | text cat FILE: decodes a file as the agent's text reader does.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command.h"
-#include "host_file.h"
+#include "platform/text_util.h"
 #include "text/text_file.h"
+#include "tool_file.h"
 
 namespace kx::tool {
 namespace {
 
 int Decode(const std::string& file) {
-  HostFileDesktop desktop(file);
+  ToolFile desktop(file);
   std::u16string text, result;
   std::uint32_t flags = 0;
   const bool ok = text::LoadTextFile(desktop.WindowsPath(), text, &result, &flags);
@@ -31,25 +33,29 @@ int Decode(const std::string& file) {
 }
 
 int Cat(const std::string& file) {
-  HostFileDesktop desktop(file);
+  ToolFile desktop(file);
   std::u16string text, result;
   if (!text::LoadTextFile(desktop.WindowsPath(), text, &result)) {
-    std::cerr << "kestrix-tool: " << ToUtf8(result) << "\n";
-    return kExitFailed;
+    return Fail(file, ToUtf8(result));
   }
   std::cout << ToUtf8(text);
   return kExitOk;
 }
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() != 2) return UsageError("usage: text decode|cat FILE");
-  if (args[0] == "decode") return Decode(args[1]);
-  if (args[0] == "cat") return Cat(args[1]);
-  return UsageError("unknown text command '" + args[0] + "' (decode or cat)");
+void Add(CLI::App& tool) {
+  CLI::App* group = AddGroup(tool, "text", "decode a text file as the agent does");
+  auto file = std::make_shared<std::string>();
+  AddLeaf(*group, "decode", "the decoding's result, flags and UTF-16 units",
+          [file] { return Decode(*file); })
+      ->add_option("FILE", *file, "the file (- for standard input)")
+      ->required();
+  AddLeaf(*group, "cat", "the text as UTF-8", [file] { return Cat(*file); })
+      ->add_option("FILE", *file, "the file (- for standard input)")
+      ->required();
 }
 
 }  // namespace
-}  // namespace kx::tool
 
-KX_TOOL_COMMAND(text, "text", "text decode|cat FILE   decode a text file as the agent does",
-                kx::tool::Run);
+KX_TOOL_COMMAND(text, Add);
+
+}  // namespace kx::tool

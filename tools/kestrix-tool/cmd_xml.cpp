@@ -2,23 +2,24 @@
 // file decoded as the agent decodes its language file.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command.h"
-#include "host_file.h"
+#include "platform/text_util.h"
 #include "text/text_file.h"
 #include "text/xml_document.h"
+#include "tool_file.h"
 
 namespace kx::tool {
 namespace {
 
 int Tokens(const std::string& file) {
-  HostFileDesktop desktop(file);
+  ToolFile desktop(file);
   std::u16string content, result;
   if (!text::LoadTextFile(desktop.WindowsPath(), content, &result)) {
-    std::cerr << "kestrix-tool: " << ToUtf8(result) << "\n";
-    return kExitFailed;
+    return Fail(file, ToUtf8(result));
   }
   text::ScanCursor cursor(content, 0);
   text::MarkupToken token;
@@ -33,7 +34,7 @@ int Tokens(const std::string& file) {
 }
 
 int Index(const std::string& file) {
-  HostFileDesktop desktop(file);
+  ToolFile desktop(file);
   text::XmlDocument doc;
   bool wellFormed = false;
   if (text::LoadTextFile(desktop.WindowsPath(), doc.Text, &doc.Result, &doc.Flags)) {
@@ -50,15 +51,21 @@ int Index(const std::string& file) {
   return kExitOk;
 }
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() != 2) return UsageError("usage: xml tokens|index FILE");
-  if (args[0] == "tokens") return Tokens(args[1]);
-  if (args[0] == "index") return Index(args[1]);
-  return UsageError("unknown xml command '" + args[0] + "' (tokens or index)");
+void Add(CLI::App& tool) {
+  CLI::App* group =
+      AddGroup(tool, "xml",
+               "the XML reader's view of a file decoded as the agent decodes its language file");
+  auto file = std::make_shared<std::string>();
+  AddLeaf(*group, "tokens", "the XML reader's tokens", [file] { return Tokens(*file); })
+      ->add_option("FILE", *file, "the file (- for standard input)")
+      ->required();
+  AddLeaf(*group, "index", "the element index", [file] { return Index(*file); })
+      ->add_option("FILE", *file, "the file (- for standard input)")
+      ->required();
 }
 
 }  // namespace
-}  // namespace kx::tool
 
-KX_TOOL_COMMAND(xml, "xml", "xml tokens|index FILE   the tokens or the element index of a file",
-                kx::tool::Run);
+KX_TOOL_COMMAND(xml, Add);
+
+}  // namespace kx::tool

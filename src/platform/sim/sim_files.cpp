@@ -1,6 +1,7 @@
 #include "platform/sim/sim_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,13 +81,27 @@ bool SplitWindowsPath(std::u16string_view path, std::vector<std::u16string>* par
 }
 
 fs::path ResolveComponent(const fs::path& folder, const std::u16string& name) {
-  fs::path exact = folder / ToUtf8(name);
+  fs::path exact = folder / WideToHostName(name);
   std::error_code ec;
   if (fs::exists(exact, ec)) return exact;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (EqualsIgnoreCase(FromUtf8(it->path().filename().string()), name)) return it->path();
+    if (EqualsIgnoreCase(HostNameToWide(it->path().filename().string()), name)) {
+      return it->path();
+    }
   }
   return exact;
+}
+
+// The file a path ends at: a symbolic link (or a chain of them) is followed to what it names,
+// so a save replaces that file and leaves the user's link in place.
+fs::path FollowLinks(fs::path path) {
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(path, ec); ++hops) {
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
 }
 
 class HostFileStream final : public FileStream {
@@ -324,8 +339,7 @@ bool SimFileSystem::WriteFileAtomically(std::u16string_view path,
     return false;
   }
   std::error_code ec;
-  fs::path folder = host->parent_path();
-  if (!fs::is_directory(folder, ec)) {
+  if (!fs::is_directory(host->parent_path(), ec)) {
     SetError(ERROR_PATH_NOT_FOUND);
     return false;
   }
@@ -333,9 +347,18 @@ bool SimFileSystem::WriteFileAtomically(std::u16string_view path,
     SetError(ERROR_ACCESS_DENIED);
     return false;
   }
+  const fs::path target = FollowLinks(*host);
+  const fs::path folder = target.parent_path();
+  if (!fs::is_directory(folder, ec)) {
+    SetError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  // The new file takes the permissions of the one it replaces.
+  struct stat existing {};
+  const bool replacing = ::stat(target.c_str(), &existing) == 0;
   static thread_local std::mt19937_64 random{std::random_device{}()};
-  fs::path temp =
-      folder / ("." + host->filename().string() + ".kxtmp" + std::to_string(random() % 1000000000));
+  fs::path temp = folder / ("." + target.filename().string() + ".kxtmp" +
+                            std::to_string(random() % 1000000000));
   auto fail = [&](DWORD code) {
     fs::remove(temp, ec);
     SetError(code);
@@ -357,13 +380,14 @@ bool SimFileSystem::WriteFileAtomically(std::u16string_view path,
     ::close(fd);
     return fail(fault);
   }
+  if (replacing) ::fchmod(fd, existing.st_mode & 07777);
   bool flushed = ::fsync(fd) == 0;
   ::close(fd);
   if (!flushed) return fail(ERROR_WRITE_FAULT);
   if (DWORD fault = Fault(FileStep::Rename, path)) return fail(fault);
   // The system renames nothing over a file that is open, whatever sharing its reader allowed.
-  if (openFiles_->Holds(*host)) return fail(ERROR_ACCESS_DENIED);
-  fs::rename(temp, *host, ec);
+  if (openFiles_->Holds(*host) || openFiles_->Holds(target)) return fail(ERROR_ACCESS_DENIED);
+  fs::rename(temp, target, ec);
   if (ec) return fail(ERROR_ACCESS_DENIED);
   return true;
 }

@@ -1,6 +1,7 @@
-// Text for pictures, drawn with FreeType in DejaVu Sans, found through the system's font
-// configuration (fontconfig; the Debian package fonts-dejavu-core). Without the font a picture
-// simply has no text.
+// Text for pictures: on Linux drawn with FreeType in DejaVu Sans, found through the system's
+// font configuration (fontconfig; the Debian package fonts-dejavu-core); on Windows with the
+// system's sans-serif face through GDI (font_gdi.cpp). Without a font a picture simply has no
+// text.
 #pragma once
 
 #include <memory>
