@@ -89,6 +89,10 @@ LRESULT CDMarker::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       OnPaint();
       return 0;
+    case WM_PRINTCLIENT:
+      // As the progress window: only a sent device context is drawn into.
+      if (windows.HandlingSentMessage()) Draw(reinterpret_cast<HDC>(wParam));
+      return 0;
     case WM_LBUTTONDOWN:
       if (m_bTrack) {
         windows.SetCapture(Handle());
@@ -132,14 +136,18 @@ LRESULT CDMarker::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CDMarker::OnPaint() {
   PaintDc paint(Handle());
+  if (paint) Draw(paint.Get());
+}
+
+void CDMarker::Draw(HDC dc) {
   const int width = m_rcBar.Width();
   const int height = m_rcBar.Height();
-  if (!paint || width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return;
   Graphics& graphics = os::Graphics();
 
   // Everything is drawn off screen first, so the bar never shows one image without the other.
-  MemoryDc canvas(paint.Get());
-  Bitmap offscreen(graphics.CreateCompatibleBitmap(paint.Get(), width, height));
+  MemoryDc canvas(dc);
+  Bitmap offscreen(graphics.CreateCompatibleBitmap(dc, width, height));
   if (!canvas || !offscreen) return;
   SelectedBitmap target(canvas.Get(), offscreen.Handle());
   if (!target) return;
@@ -154,7 +162,7 @@ void CDMarker::OnPaint() {
     RECT textRect = m_rcBar;
     graphics.DrawFormattedText(canvas.Get(), m_strText, &textRect, kTextFormat);
   }
-  graphics.BitBlt(paint.Get(), 0, 0, width, height, canvas.Get(), 0, 0, SRCCOPY);
+  graphics.BitBlt(dc, 0, 0, width, height, canvas.Get(), 0, 0, SRCCOPY);
 }
 
 }  // namespace kx::ui

@@ -51,6 +51,8 @@ class CDMarker : public Window {
 
  private:
   void OnPaint();
+  // Both bar images and the text into dc at the bar's origin.
+  void Draw(HDC dc);
   void Redraw();
 };
 

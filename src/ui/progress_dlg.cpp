@@ -43,6 +43,11 @@ LRESULT CProgressDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       OnPaint();
       return 0;
+    case WM_PRINTCLIENT:
+      // A picture of the window for whoever sends it a device context (a screenshot tool).
+      // Posted, the handle would come from anywhere: only a sent one is drawn into.
+      if (os::Windows().HandlingSentMessage()) Draw(reinterpret_cast<HDC>(wParam));
+      return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers everything
     case WM_DESTROY: {
@@ -107,9 +112,12 @@ bool CProgressDlg::LoadSkins() {
 
 void CProgressDlg::OnPaint() {
   PaintDc paint(Handle());
-  if (!paint) return;
+  if (paint) Draw(paint.Get());
+}
+
+void CProgressDlg::Draw(HDC dc) {
   const RECT client = os::Windows().GetClientRect(Handle());
-  DrawBitmapOrFill(paint.Get(), m_bmpBack, client.Width(), client.Height(), CDMarker::kEmptyColour);
+  DrawBitmapOrFill(dc, m_bmpBack, client.Width(), client.Height(), CDMarker::kEmptyColour);
 }
 
 }  // namespace kx::ui

@@ -62,6 +62,8 @@ class CProgressDlg : public Dialog {
   // window is left rectangular because no bar image could be loaded.
   bool LoadSkins();
   void OnPaint();
+  // The window's background (the empty bar) into dc at the client's origin.
+  void Draw(HDC dc);
 };
 
 }  // namespace kx::ui

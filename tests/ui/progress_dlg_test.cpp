@@ -1,5 +1,7 @@
 #include "ui/progress_dlg.h"
 
+#include <algorithm>
+
 #include "harness/recording_window.h"
 #include "platform/graphics_flags.h"
 #include "platform/messages.h"
@@ -182,6 +184,56 @@ TEST_F(ProgressDlgTest, MissingOrBrokenBarImagesGiveAPlainDrawnBar) {
     const Pixels bar = graphics_.WindowSurface(dlg.m_marker.Handle());
     EXPECT_EQ(RunOf(bar, middle, c.fullFile && !c.broken ? kFull : drawnFull), c.size.cx / 2);
   }
+}
+
+TEST_F(ProgressDlgTest, DrawsItselfIntoASentDeviceContextOnly) {
+  WriteSkins(SIZE{200, 20}, SIZE{200, 20});
+  CProgressDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_PROGRESS, &main_));
+  ShowAsTheAgentDoes(dlg);
+  dlg.m_marker.SetPos(30);
+  desktop_.RunUntilIdle();
+
+  // What a screenshot tool does: a 32-bit section, the window then its bar printed into it.
+  constexpr std::uint32_t kUntouched = 0x123456;
+  HDC dc = graphics_.CreateCompatibleDC(nullptr);
+  BITMAPINFOHEADER header;
+  header.biWidth = 200;
+  header.biHeight = -20;
+  header.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP section = graphics_.CreateDIBSection(dc, header, &bits);
+  ASSERT_NE(section, nullptr);
+  HBITMAP old = graphics_.SelectObject(dc, section);
+  auto* words = static_cast<std::uint32_t*>(bits);
+  const auto picture = [&] {
+    Pixels p(200, 20);
+    for (std::size_t i = 0; i < p.data.size(); ++i)
+      p.data[i] = words[i] & sim::kColourMask;
+    return p;
+  };
+  std::fill(words, words + 200 * 20, kUntouched);
+
+  // Posted, the handle could be anyone's: nothing is drawn.
+  windows_.Post(dlg.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0);
+  windows_.Post(dlg.m_marker.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0);
+  desktop_.RunUntilIdle();
+  EXPECT_EQ(RunOf(picture(), 10, kUntouched), 200);
+
+  windows_.Send(dlg.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0);
+  EXPECT_EQ(RunOf(picture(), 10, kEmpty), 200);
+  windows_.Send(dlg.m_marker.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0);
+  const Pixels printed = picture();
+  EXPECT_EQ(RunOf(printed, 10, kFull), 60);
+  EXPECT_EQ(printed.At(150, 10), kEmpty);
+  // The same picture the screen shows inside the pill.
+  const Pixels shown = Shot(dlg);
+  EXPECT_EQ(printed.At(100, 10), shown.At(100, 10) & sim::kColourMask);
+  EXPECT_EQ(RunOf(shown, 10, kFull), 60);
+
+  graphics_.SelectObject(dc, old);
+  graphics_.DeleteObject(section);
+  graphics_.DeleteDC(dc);
 }
 
 TEST_F(ProgressDlgTest, DestroyingItReleasesEverything) {
