@@ -318,7 +318,7 @@ TEST_F(ProfileCommandsTest, CommandLineConventions) {
       {"profile set-effect " + file + " 11", 2, "", "kestrix-tool: EFFECT is 0 to 10"},
       {"profile show " + missing, 1, "", "kestrix-tool: " + Host("none") + ": no such profile"},
       {"profile validate " + missing, 1, "", "kestrix-tool: " + Host("none") + ": no such"},
-      {"agent status", 1, "", "kestrix-tool: talking to the agent is not available"},
+      {"agent status", 1, "", "kestrix-tool: the simulated desktop's build has no running agent"},
       {"profile show - < " + file, 0, "{\"name\": \"C\"", ""},
       {"profile set-colour - Esc red < " + file + " | " + KX_TOOL_PATH + " profile show -", 0,
        "{\"name\": \"C\"", ""},

@@ -30,8 +30,8 @@ int WithChannel(Run run) {
 }
 
 void AddAgent(CLI::App& tool) {
-  CLI::App* agent =
-      AddGroup(tool, "agent", "talk to the running agent (Windows; Linux has no channel yet)");
+  CLI::App* agent = AddGroup(
+      tool, "agent", "talk to the running agent (Windows: its window; Linux: the session bus)");
   agent->footer(
       "write-profile and write-lighting open a window titled \"DLGLoading\" to hear the agent's "
       "notice that the keyboard is written. When the configuration program runs, its own "

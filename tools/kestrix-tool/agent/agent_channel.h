@@ -1,8 +1,9 @@
 // How kestrix-tool talks to the running agent: the channel finds the agent, posts it the
 // protocol's messages and hears the completion notice of a write to the keyboard. On Windows
 // (and on the simulated desktop, for kestrix-sim's script commands) it is the window system:
-// the agent's window "Kestrix_Hid" and a window "DLGLoading" of our own. Linux will have a
-// D-Bus channel (org.kestrix.Agent); until then the channel there says it is unavailable.
+// the agent's window "Kestrix_Hid" and a window "DLGLoading" of our own. On Linux it is the
+// agent's interface on the session bus (org.kestrix.Agent), where "DLGLoading" is a title
+// claimed at the agent.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ class AgentChannel {
   // The settings file (config.ini) as a Windows path for the INI engine; empty when the
   // application-data folder is unknown.
   virtual std::u16string SettingsFile() = 0;
+  // Where the agent is looked for, for the message that it is not running.
+  virtual std::string AgentPlace() const = 0;
 };
 
 // The channel of this platform; null with the reason when there is none.

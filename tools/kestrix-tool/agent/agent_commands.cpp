@@ -13,9 +13,9 @@ namespace {
 
 constexpr std::uint32_t kWaitStepMs = 250;
 
-int NotRunning(const AgentOutput& output) {
-  output.errors << output.program << ": "
-                << "the agent is not running (no window \"Kestrix_Hid\")\n";
+int NotRunning(const AgentChannel& channel, const AgentOutput& output) {
+  output.errors << output.program << ": the agent is not running (no " << channel.AgentPlace()
+                << ")\n";
   return 1;
 }
 
@@ -82,36 +82,36 @@ int AgentStatus(AgentChannel& channel, const AgentOutput& output) {
 }
 
 int AgentWriteProfile(AgentChannel& channel, const AgentOutput& output, std::uint32_t timeoutMs) {
-  if (!channel.AgentRunning()) return NotRunning(output);
+  if (!channel.AgentRunning()) return NotRunning(channel, output);
   const bool listening = channel.ListenForCompletion();
   if (!channel.Post(protocol::WM_SHOW_PROGRESS, 0, 0) ||
       !channel.Post(protocol::WM_PROFILE_SYNC, 0, 0)) {
-    return NotRunning(output);
+    return NotRunning(channel, output);
   }
   return AwaitCompletion(channel, output, "write-profile", listening, timeoutMs);
 }
 
 int AgentWriteLighting(AgentChannel& channel, const AgentOutput& output, std::optional<int> mode,
                        std::uint32_t timeoutMs) {
-  if (!channel.AgentRunning()) return NotRunning(output);
+  if (!channel.AgentRunning()) return NotRunning(channel, output);
   const int target = mode.value_or(SettingsMode(channel));
   const bool listening = channel.ListenForCompletion();
   if (!channel.Post(protocol::WM_LIGHT_SYNC, static_cast<WPARAM>(target), 0)) {
-    return NotRunning(output);
+    return NotRunning(channel, output);
   }
   return AwaitCompletion(channel, output, "write-lighting", listening, timeoutMs);
 }
 
 int AgentSelectMode(AgentChannel& channel, const AgentOutput& output, int mode) {
   if (!channel.Post(protocol::WM_PROFILE_SELECT, static_cast<WPARAM>(mode), 0)) {
-    return NotRunning(output);
+    return NotRunning(channel, output);
   }
   output.out << "select-mode: asked for mode " << mode << "\n";
   return 0;
 }
 
 int AgentReload(AgentChannel& channel, const AgentOutput& output) {
-  if (!channel.Post(protocol::WM_RELOAD_SETTINGS, 0, 0)) return NotRunning(output);
+  if (!channel.Post(protocol::WM_RELOAD_SETTINGS, 0, 0)) return NotRunning(channel, output);
   output.out << "reload: asked\n";
   return 0;
 }

@@ -58,4 +58,8 @@ std::u16string WindowAgentChannel::SettingsFile() {
   return *folder + u"\\Kestrix\\config.ini";
 }
 
+std::string WindowAgentChannel::AgentPlace() const {
+  return "window \"Kestrix_Hid\"";
+}
+
 }  // namespace kx::tool

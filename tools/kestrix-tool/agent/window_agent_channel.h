@@ -25,6 +25,7 @@ class WindowAgentChannel final : public AgentChannel {
   bool ListenForCompletion() override;
   bool WaitForCompletion(std::uint32_t ms) override;
   std::u16string SettingsFile() override;
+  std::string AgentPlace() const override;
 
  private:
   std::function<void(std::uint32_t)> pump_;
