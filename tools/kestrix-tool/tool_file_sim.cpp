@@ -1,6 +1,6 @@
-// ToolFile on the simulated desktop's build: the file's host folder is drive D: of a small
-// simulated file system, installed with the simulated errors and code pages for as long as the
-// object lives.
+// ToolFile on the simulated desktop's build and the Linux build: the file's host folder is
+// drive D: of a small simulated file system, installed with the simulated errors and code pages
+// for as long as the object lives.
 #include <fstream>
 #include <iostream>
 #include <iterator>

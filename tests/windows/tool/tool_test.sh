@@ -89,9 +89,17 @@ run 0 text cat "$(win "$work/u.txt")"
 [ "$(cat "$work/out")" = "$(printf 'A\xc3\xa9')" ] ||
   { echo "FAILED: text cat gave $(od -An -tx1 "$work/out")"; failures=$((failures + 1)); }
 
-# The progress window's picture needs the simulated desktop: said plainly.
-run 1 render-progress 'Z:\' 60 "$(win "$work/p.png")"
-expect "$work/err" "not available yet"
+# The progress window's picture, drawn on the Windows desktop: skins of exact colours give the
+# very bytes the other builds write.
+here=$(dirname "$0")
+"$here/../../ui/progress_skins.sh" "$work/skins"
+run 0 render-progress "$(win "$work/skins")" 40 "$(win "$work/p.png")"
+expect "$work/out" "shape: cut by the mask (3 rectangles)"
+expect "$work/out" "bar: position 40 of 0..100, 40 of 100 pixels full"
+cmp -s "$work/p.png" "$here/../../ui/progress_40.png" ||
+  { echo "FAILED: render-progress drew another picture"; failures=$((failures + 1)); }
+run 1 render-progress "$(win "$work/none")" 40 "$(win "$work/p.png")"
+expect "$work/err" "no such folder"
 
 run 0 decode-report 0D 03 02 00 00 00 00 00 00
 expect "$work/out" "WM_DEVICE_EVENT 0x2 0x100da"
