@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing and runs every test, in three stages (CI runs all three):
+# Installs what is missing and runs every test, in stages (CI runs them all):
 #   plain       the simulated-desktop build and its whole test suite;
 #   sanitizers  the suite under AddressSanitizer + UBSan, the thread tests under ThreadSanitizer
 #               and a smoke run of every fuzz target (scripts/ci-sanitizers.sh);
 #   windows     the Windows programs cross-built with MinGW-w64 and their tests under Wine
-#               (scripts/windows-test.sh).
+#               (scripts/windows-test.sh);
+#   linux       the Linux agent and kestrix-tool built for Linux, their tests on a private
+#               session bus and Xvfb, and the Debian package (scripts/linux-test.sh).
 # KX_STAGES chooses stages, e.g. KX_STAGES=plain scripts/test.sh for the quick run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages=${KX_STAGES:-plain sanitizers windows}
+stages=${KX_STAGES:-plain sanitizers windows linux}
 jobs=$(nproc)
 start=$SECONDS
 banner() { printf '\n==== %s (at %d s)\n' "$1" $((SECONDS - start)); }
 wants() { [[ " $stages " == *" $1 "* ]]; }
 
 # One apt-get run for every stage.
-if wants windows; then scripts/install-deps.sh --windows; else scripts/install-deps.sh; fi
+deps=()
+wants windows && deps+=(--windows)
+wants linux && deps+=(--linux)
+scripts/install-deps.sh ${deps[@]+"${deps[@]}"}
 export KX_DEPS_CHECKED=1
 
 if wants plain; then
@@ -34,6 +39,11 @@ fi
 if wants windows; then
   banner "Windows build and Wine tests"
   scripts/windows-test.sh
+fi
+
+if wants linux; then
+  banner "Linux build and tests"
+  scripts/linux-test.sh
 fi
 
 banner "All stages passed: $stages"
