@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# --windows adds what the Windows build and its Wine tests need; other arguments are packages.
+# --windows adds what the Windows build and its Wine tests need; --rig what scripts/rig.sh needs
+# to boot its QEMU machine (the kernel itself is fetched by the rig); other arguments are
+# packages.
 set -euo pipefail
 # scripts/test.sh checks once for all its stages and says so to the scripts it runs.
 if [ "${KX_DEPS_CHECKED:-}" = 1 ]; then exit 0; fi
@@ -8,6 +10,8 @@ extra=()
 for arg in "$@"; do
   if [ "$arg" = "--windows" ]; then
     extra+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+  elif [ "$arg" = "--rig" ]; then
+    extra+=(qemu-system-x86 busybox-static udev cpio)
   else
     extra+=("$arg")
   fi
