@@ -24,7 +24,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
-# shellcheck source=rig/image.sh
+# shellcheck source=scripts/rig/image.sh
 . "$here/rig/image.sh"
 
 timeout=600
@@ -141,13 +141,13 @@ ended=$(date +%s.%N)
 # The times the runner marked, in seconds since the kernel started.
 time_of() { awk -v step="$1" '$1 == step { print $2 }' "$run/times" 2>/dev/null; }
 summary() {
-  local wall udev command done
+  local wall udev command finished
   wall=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f", b - a }')
   udev=$(time_of udev)
   command=$(time_of command)
-  done=$(time_of done)
-  if [ -n "$command" ] && [ -n "$done" ]; then
-    say "$(awk -v r="$(time_of runner)" -v u="$udev" -v c="$command" -v d="$done" -v w="$wall" \
+  finished=$(time_of ended)
+  if [ -n "$command" ] && [ -n "$finished" ]; then
+    say "$(awk -v r="$(time_of runner)" -v u="$udev" -v c="$command" -v d="$finished" -v w="$wall" \
       'BEGIN { printf "booted in %.1f s, udev ready %.1f s later, the command took %.1f s; %.1f s in all", r, u - r, d - c, w }')"
   else
     say "the machine ran $wall s"

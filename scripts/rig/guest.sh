@@ -65,5 +65,5 @@ watchdog_pid=$!
 wait "$command_pid"
 status=$?
 kill "$watchdog_pid" 2>/dev/null
-mark done
+mark ended
 finish "$status"

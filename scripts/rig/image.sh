@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Sourced by scripts/rig.sh: the rig machine's kernel and initramfs, kept in the cache folder.
 #
 # The kernel is Debian's (the package linux-image-amd64 depends on), fetched only with
