@@ -83,9 +83,22 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return !options->dir.empty();
 }
 
-// Carries out the command files waiting, in name order, until one says quit.
-void RunCommands(CommandChannel& channel, Keyboard& keyboard) {
+// Answers every request the devices have waiting.
+void ServeDevices(UhidPort& port, Keyboard& keyboard) {
+  for (std::size_t device = 0; device < port.Descriptors().size(); ++device) {
+    while (std::optional<UhidPort::Incoming> incoming = port.Next(device)) {
+      if (std::optional<HostAnswer> answer = keyboard.OnRequest(device, incoming->request)) {
+        port.Answer(device, *incoming, *answer);
+      }
+    }
+  }
+}
+
+// Carries out the command files waiting, in name order, until one says quit. Before each, the
+// devices are served: a command sees every report the host wrote before it was given.
+void RunCommands(CommandChannel& channel, UhidPort& port, Keyboard& keyboard) {
   for (const std::filesystem::path& file : channel.Waiting()) {
+    ServeDevices(port, keyboard);
     std::string answer;
     const std::optional<std::string> text = CommandChannel::Read(file);
     if (!text) {
@@ -106,18 +119,6 @@ void RunCommands(CommandChannel& channel, Keyboard& keyboard) {
     Say(file.filename().string() + " " + shown + ": " + answer);
     if (!CommandChannel::Answer(file, answer)) Say("cannot answer " + file.string());
     if (keyboard.QuitAsked()) return;
-  }
-}
-
-// Answers every request the devices have waiting.
-void ServeDevices(UhidPort& port, Keyboard& keyboard, const std::vector<pollfd>& ready) {
-  for (std::size_t device = 0; device < ready.size(); ++device) {
-    if ((ready[device].revents & POLLIN) == 0) continue;
-    while (std::optional<UhidPort::Incoming> incoming = port.Next(device)) {
-      if (std::optional<HostAnswer> answer = keyboard.OnRequest(device, incoming->request)) {
-        port.Answer(device, *incoming, *answer);
-      }
-    }
   }
 }
 
@@ -172,12 +173,11 @@ int main(int argc, char** argv) {
     std::vector<pollfd> fds;
     for (int fd : port.Descriptors())
       fds.push_back(pollfd{fd, POLLIN, 0});
-    const std::size_t devices = fds.size();
     if (channel.WatchDescriptor() >= 0) fds.push_back(pollfd{channel.WatchDescriptor(), POLLIN, 0});
     ::poll(fds.data(), fds.size(), kIdleScanMs);
-    ServeDevices(port, keyboard, std::vector<pollfd>(fds.begin(), fds.begin() + devices));
+    ServeDevices(port, keyboard);
     channel.Drain();
-    RunCommands(channel, keyboard);
+    RunCommands(channel, port, keyboard);
   }
   if (stopSignal != 0) Say("stopped by signal " + std::to_string(stopSignal));
   port.Unplug();
