@@ -67,6 +67,9 @@ rig_fetch_kernel() {
   if [ -z "${package:-}" ]; then
     # No package lists (or no network for apt-cache's sake): a kernel fetched before will do.
     unpacked=$(ls -d "$cache"/kernel-linux-image-* 2>/dev/null | sort -V | tail -n 1)
+    if [ -z "$unpacked" ] && [ -n "${KX_RIG_KERNEL_PACKAGE:-}" ]; then
+      rig_unavailable "apt-cache knows no package $KX_RIG_KERNEL_PACKAGE"
+    fi
     [ -n "$unpacked" ] ||
       rig_unavailable "apt-cache names no kernel package for linux-image-amd64 (run apt-get update)"
     echo "$unpacked"
