@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 # --windows adds what the Windows build and its Wine tests need, --linux what the Linux agent and
-# its headless tests need (hidapi, udev, sd-bus, xcb, cairo, Xvfb, a session bus); other
+# its headless tests need (hidapi, udev, sd-bus, xcb, cairo, Xvfb, a session bus), --rig what
+# scripts/rig.sh needs to boot its QEMU machine (the kernel itself is fetched by the rig); other
 # arguments are packages.
 set -euo pipefail
 # scripts/test.sh checks once for all its stages and says so to the scripts it runs.
@@ -14,6 +15,8 @@ for arg in "$@"; do
     extra+=(libhidapi-dev libudev-dev libsystemd-dev libxcb1-dev libxcb-shape0-dev
             libxcb-xkb-dev libcairo2-dev nlohmann-json3-dev xvfb xauth dbus-daemon dbus-bin
             fonts-liberation)
+  elif [ "$arg" = "--rig" ]; then
+    extra+=(qemu-system-x86 busybox-static udev cpio)
   else
     extra+=("$arg")
   fi

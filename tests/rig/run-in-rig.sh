@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The rig tests, inside the rig machine (scripts/rig-test.sh boots it once for all of them):
+#   1. the uhid keyboard seen through hidraw, in both layouts (kx_rig_hidraw_tests);
+#   2. the Wine probe (kx_hid_probe.exe) against the keyboard in each layout, in one fresh Wine
+#      prefix with winebus's udev bus on ("Enable SDL" = 0) and udev running.
+# Usage: run-in-rig.sh NATIVE_BUILD WINDOWS_BUILD [OUTPUT_DIR]
+# The prefix is $WINEPREFIX when it names one (scripts/rig-test.sh makes it on the host, where it
+# takes seconds; in the machine nothing written reaches it); else one is made in the machine,
+# which takes minutes under TCG.
+# Prints what each step shows and how long it took; OUTPUT_DIR (default: a fresh folder) keeps
+# the Wine and keyboard logs. Exit status 0 when every step passed.
+set -u
+native=$(cd "$1" && pwd)
+windows=$(cd "$2" && pwd)
+out=${3:-$(mktemp -d /tmp/kx-rig-test.XXXXXX)}
+mkdir -p "$out"
+keyboard=$native/tools/uhid-keyboard/kestrix-uhid-keyboard
+failures=()
+
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
+step() { printf '\n==== %s\n' "$*"; }
+
+step "hidraw tests (kx_rig_hidraw_tests)"
+t=$(now)
+"$native/tests/rig/kx_rig_hidraw_tests" || failures+=("hidraw tests")
+echo "timing: hidraw tests $(since "$t") s"
+
+step "Wine prefix"
+export WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer: nothing to download
+wine=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver
+end_wine() {
+  timeout 60 "$server" -k >/dev/null 2>&1
+  timeout 60 "$server" -w >/dev/null 2>&1 || echo "the wine server did not end within 60 s"
+}
+t=$(now)
+if [ -n "${WINEPREFIX:-}" ] && [ -f "$WINEPREFIX/system.reg" ]; then
+  echo "the prefix made on the host: $WINEPREFIX"
+else
+  export WINEPREFIX=/tmp/kx-rig-wine
+  rm -rf "$WINEPREFIX"
+  "$wine" wineboot -i >"$out/wineboot.log" 2>&1 </dev/null
+  # Without SDL, winebus starts its udev bus only when told not to wait for SDL.
+  "$wine" reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v 'Enable SDL' \
+    /t REG_DWORD /d 0 /f >"$out/reg.log" 2>&1 </dev/null
+  "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$out/reg.log" 2>&1 \
+    </dev/null
+  end_wine
+  echo "timing: fresh prefix made in the machine $(since "$t") s"
+fi
+
+# Gives the keyboard in folder $1 a command and leaves its answer in $answer (never call it in
+# a subshell: the count of commands given must go on).
+command_keyboard() {
+  local dir=$1 text=$2 name
+  command_count=$((command_count + 1))
+  name=$dir/cmd/$(printf '%06d' "$command_count")
+  echo "$text" >"$name.cmd.tmp"
+  mv "$name.cmd.tmp" "$name.cmd"
+  answer="no answer"
+  for _ in $(seq 500); do
+    if [ -f "$name.done" ]; then
+      answer=$(cat "$name.done")
+      return
+    fi
+    sleep 0.02
+  done
+}
+
+for layout in split combined; do
+  expect=1
+  [ "$layout" = split ] && expect=5
+  step "Wine probe, $layout layout"
+  dir=$out/keyboard-$layout
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  command_count=0
+  "$keyboard" --dir "$dir" --layout "$layout" --seed 1 2>"$dir/keyboard.log" &
+  keyboard_pid=$!
+  for _ in $(seq 100); do [ -f "$dir/ready" ] && break; sleep 0.05; done
+  if [ ! -f "$dir/ready" ]; then
+    cat "$dir/keyboard.log"
+    failures+=("keyboard ($layout)")
+    continue
+  fi
+  udevadm settle --timeout=30
+  command_keyboard "$dir" "firmware 2 5"
+  echo "firmware 2 5: $answer"
+  t=$(now)
+  # Wine's output goes to a file, never a pipe (the wine server would hold the pipe open).
+  timeout -k 5 180 "$wine" "$windows/tests/rig/wine-probe/kx_hid_probe.exe" --control "$dir" \
+    --firmware 2 5 --expect "$expect" >"$dir/probe.log" 2>&1 </dev/null
+  status=$?
+  cat "$dir/probe.log"
+  echo "probe exit status $status"
+  echo "timing: probe ($layout) $(since "$t") s"
+  [ "$status" = 0 ] || failures+=("Wine probe ($layout)")
+  echo "the keyboard's transfers (first 48 bytes of each):"
+  cut -c1-120 "$dir/transfers.log"
+  end_wine
+  command_keyboard "$dir" quit
+  [ "$answer" = ok ] || kill "$keyboard_pid"
+  wait "$keyboard_pid"
+done
+
+step "rig tests: ${#failures[@]} failed${failures[*]:+: ${failures[*]}}"
+[ ${#failures[@]} = 0 ]
