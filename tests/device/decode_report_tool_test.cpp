@@ -9,10 +9,12 @@ namespace {
 
 using kx::testsupport::ProgramRun;
 
-// The arguments go to the shell as they are: "0D 03" is two words, as typed.
+// The arguments go to the shell as they are: "0D 03" is two words, as typed. Standard error
+// goes to a file of the running test's own: ctest runs the tests of this file at once.
 ProgramRun RunTool(const std::string& args) {
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   return kx::testsupport::RunProgram(std::string(KX_TOOL_PATH) + " decode-report " + args,
-                                     ::testing::TempDir() + "decode_report_stderr.txt");
+                                     ::testing::TempDir() + "decode_report_" + test + ".txt");
 }
 
 struct ToolCase {
