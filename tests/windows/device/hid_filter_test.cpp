@@ -90,6 +90,34 @@ TEST(ReportLayout, AnInterfaceOfFiveTopLevelCollectionsIsSplitByWhereEachReportS
   EXPECT_EQ(TopLevelCollections(loop, {}, 1, 0xFF00).size(), 2u);
 }
 
+TEST(ReportLayout, WinesOneInterfaceOfFiveApplicationCollectionsIsSplitToo) {
+  // As Wine 8 lists the keyboard's five top-level collections in one device: node 0 the first,
+  // the others application collections inside it, chained from its last child back.
+  constexpr std::uint8_t kApp = kApplicationCollection;
+  const std::vector<LinkNode> nodes = {{1, 0xFF00, 0, 0, kApp}, {2, 0xFF00, 0, 0, kApp},
+                                       {3, 0xFF00, 0, 1, kApp}, {4, 0xFF00, 0, 2, kApp},
+                                       {5, 0xFF00, 0, 3, kApp}, {9, 0xFF00, 2, 0, 2}};
+  const std::vector<DeclaredReport> reports = {
+      {0x04, ReportKind::kInput, 0},   {0x0D, ReportKind::kInput, 0},
+      {0x07, ReportKind::kFeature, 1}, {0x0A, ReportKind::kOutput, 1},
+      {0x0B, ReportKind::kOutput, 5},  {0x0C, ReportKind::kOutput, 3},
+      {0x05, ReportKind::kInput, 4}};
+  const std::vector<TopLevelCollection> tops = TopLevelCollections(nodes, reports, 1, 0xFF00);
+  ASSERT_EQ(tops.size(), 5u);
+  for (std::size_t i = 0; i < tops.size(); ++i)
+    EXPECT_EQ(tops[i].usage, i + 1);
+  EXPECT_EQ(tops[0].inputIds, (std::set<std::uint8_t>{0x04, 0x0D}));
+  EXPECT_EQ(tops[1].featureIds, (std::set<std::uint8_t>{0x07}));
+  EXPECT_EQ(tops[1].outputIds, (std::set<std::uint8_t>{0x0A}));
+  EXPECT_EQ(tops[2].outputIds, (std::set<std::uint8_t>{0x0B}));  // through the logical node 5
+  EXPECT_EQ(tops[3].outputIds, (std::set<std::uint8_t>{0x0C}));
+  EXPECT_EQ(tops[4].inputIds, (std::set<std::uint8_t>{0x05}));
+  // Collections inside a physical top-level collection stay part of it.
+  std::vector<LinkNode> physical = nodes;
+  physical[0].collectionType = 0;
+  EXPECT_EQ(TopLevelCollections(physical, reports, 1, 0xFF00).size(), 1u);
+}
+
 TEST(ReportLayout, EachReportTakesTheTransferItsCollectionDeclaresAndItsLength) {
   const TopLevelCollection command{2, 0xFF00, {}, {0x0A}, {0x07}};
   EXPECT_EQ(WriteTransfer(command, 0x0A, 8, 264), Transfer::kOutput);

@@ -53,8 +53,8 @@ std::vector<LinkNode> LinkNodes(::PHIDP_PREPARSED_DATA data, std::uint16_t count
     return nodes;
   }
   for (::ULONG i = 0; i < length; ++i) {
-    nodes.push_back(
-        LinkNode{raw[i].LinkUsage, raw[i].LinkUsagePage, raw[i].Parent, raw[i].NextSibling});
+    nodes.push_back(LinkNode{raw[i].LinkUsage, raw[i].LinkUsagePage, raw[i].Parent,
+                             raw[i].NextSibling, static_cast<std::uint8_t>(raw[i].CollectionType)});
   }
   return nodes;
 }

@@ -34,6 +34,15 @@ std::vector<TopLevelCollection> TopLevelCollections(std::span<const LinkNode> no
     if (nodes[node].nextSibling == 0) break;
     node = nodes[node].nextSibling;
   }
+  if (!nodes.empty() && nodes[0].collectionType == kApplicationCollection) {
+    for (std::size_t node = 1; node < nodes.size(); ++node) {
+      if (topOf[node] < 0 && nodes[node].parent == 0 &&
+          nodes[node].collectionType == kApplicationCollection) {
+        topOf[node] = static_cast<int>(tops.size());
+        tops.push_back(static_cast<std::uint16_t>(node));
+      }
+    }
+  }
   for (std::uint16_t top : tops)
     collections.push_back(TopLevelCollection{nodes[top].usage, nodes[top].usagePage, {}, {}, {}});
   if (collections.empty()) collections.push_back(TopLevelCollection{usage, usagePage, {}, {}, {}});

@@ -17,8 +17,11 @@ struct LinkNode {
   std::uint16_t usage = 0;
   std::uint16_t usagePage = 0;
   std::uint16_t parent = 0;
-  std::uint16_t nextSibling = 0;  // 0: none
+  std::uint16_t nextSibling = 0;    // 0: none
+  std::uint8_t collectionType = 0;  // the main item's type: 0 physical, 1 application, 2 logical
 };
+
+inline constexpr std::uint8_t kApplicationCollection = 1;
 
 enum class ReportKind : std::uint8_t { kInput, kOutput, kFeature };
 
@@ -38,7 +41,9 @@ struct TopLevelCollection {
 };
 
 // The interface's top-level collections: link node 0 and the siblings that follow it, each with
-// the reports declared in it or below it. Without link nodes, one collection of the given
+// the reports declared in it or below it. Wine, which does not split a device's top-level
+// collections, lists the second and later ones as application collections inside node 0: those
+// are top-level collections too. Without link nodes, one collection of the given
 // usage holding every report.
 std::vector<TopLevelCollection> TopLevelCollections(std::span<const LinkNode> nodes,
                                                     std::span<const DeclaredReport> reports,
