@@ -2,7 +2,9 @@
 # The rig tests, inside the rig machine (scripts/rig-test.sh boots it once for all of them):
 #   1. the uhid keyboard seen through hidraw, in both layouts (kx_rig_hidraw_tests);
 #   2. the Wine probe (kx_hid_probe.exe) against the keyboard in each layout, in one fresh Wine
-#      prefix with winebus's udev bus on ("Enable SDL" = 0) and udev running.
+#      prefix with winebus's udev bus on ("Enable SDL" = 0) and udev running;
+#   3. the Windows package installed in that prefix (install.cmd) and the agent driven through
+#      Wine's HID stack against the keyboard in each layout (kx_agent_rig_test.exe).
 # Usage: run-in-rig.sh NATIVE_BUILD WINDOWS_BUILD [OUTPUT_DIR]
 # The prefix is $WINEPREFIX when it names one (scripts/rig-test.sh makes it on the host, where it
 # takes seconds; in the machine nothing written reaches it); else one is made in the machine,
@@ -69,6 +71,14 @@ command_keyboard() {
   done
 }
 
+step "Windows package installed (install.cmd)"
+package="Z:${windows//\//\\}\\package\\Kestrix"
+t=$(now)
+timeout -k 5 300 "$wine" cmd /c "$package\\install.cmd" >"$out/install.log" 2>&1 </dev/null ||
+  failures+=("install.cmd")
+end_wine
+echo "timing: install $(since "$t") s"
+
 for layout in split combined; do
   expect=1
   [ "$layout" = split ] && expect=5
@@ -100,6 +110,38 @@ for layout in split combined; do
   echo "the keyboard's transfers (first 48 bytes of each):"
   cut -c1-120 "$dir/transfers.log"
   end_wine
+
+  # Each test in a Wine session of its own, begun with the keyboard plugged in: Wine 8's winebus
+  # does not hear a hidraw node go away while no program holds it open.
+  agent_test=$windows/tests/windows/rig/kx_agent_rig_test.exe
+  "$wine" "$agent_test" --gtest_list_tests >"$dir/agent-tests.txt" 2>&1 </dev/null
+  end_wine
+  suite=
+  tests=()
+  while IFS= read -r line; do
+    line=${line%$'\r'}  # Wine's console ends lines with CR LF
+    line=${line%%#*}
+    case $line in
+      "  "*) tests+=("$suite${line//[[:space:]]/}") ;;
+      *.) suite=$line ;;
+    esac
+  done <"$dir/agent-tests.txt"
+  [ ${#tests[@]} -gt 0 ] || { cat "$dir/agent-tests.txt"; failures+=("agent test list ($layout)"); }
+  for test in "${tests[@]}"; do
+    step "the agent through Wine's HID stack, $layout layout: $test"
+    command_keyboard "$dir" plug
+    t=$(now)
+    KX_UHID_DIR=$dir timeout -k 5 "${KX_RIG_AGENT_TIMEOUT:-600}" "$wine" "$agent_test" \
+      --gtest_filter="$test" >"$dir/agent-test.log" 2>&1 </dev/null
+    status=$?
+    # A filter that matched nothing passes in gtest: here it is a failure.
+    grep -q '^\[  PASSED  \] 1 test\.' "$dir/agent-test.log" || [ "$status" != 0 ] || status=1
+    grep -v '^\[----------\]\|^\[==========\]\|^Note: \|^$' "$dir/agent-test.log"
+    cat "$dir/agent-test.log" >>"$dir/agent-tests.log"
+    echo "timing: $test ($layout) $(since "$t") s, exit status $status"
+    [ "$status" = 0 ] || failures+=("$test ($layout)")
+    end_wine
+  done
   command_keyboard "$dir" quit
   [ "$answer" = ok ] || kill "$keyboard_pid"
   wait "$keyboard_pid"

@@ -77,17 +77,20 @@ class RigAgentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(keyboard_.Available()) << "KX_UHID_DIR names no keyboard control folder";
-    ASSERT_TRUE(keyboard_.Do("unplug"));
     ASSERT_TRUE(keyboard_.Do("stall off"));
     ASSERT_TRUE(keyboard_.Do("garbage off"));
     ASSERT_TRUE(keyboard_.Do("firmware 1 5"));
+    // Plugged in already: each test runs in a Wine session of its own, started with the keyboard
+    // there. Wine 8's winebus does not hear a hidraw node go away while no program holds it
+    // open, so a keyboard unplugged and plugged in again between two agents would leave stale
+    // devices behind; unplugged while the agent holds it (as below), it is heard.
+    ASSERT_TRUE(keyboard_.Do("plug"));
     ASSERT_TRUE(CreateAgentKey());
     profiles::InitDataDir();
   }
   void TearDown() override {
     StopAgent();
     if (HWND tray = os::Windows().Find(u"", kTrayTitle)) os::Windows().Post(tray, WM_CLOSE, 0, 0);
-    keyboard_.Do("unplug");
   }
 
   void StartAgent() {
@@ -110,12 +113,30 @@ class RigAgentTest : public ::testing::Test {
       n += r.message == WM_DEVICE_PLUG && r.wParam == 1;
     return n;
   }
-  // Plugs the keyboard in and waits until every collection has arrived at the agent.
-  void PlugAndWait() {
-    const std::size_t before = Arrivals();
-    ASSERT_TRUE(keyboard_.Do("plug"));
+  // Waits until every collection has arrived at the agent and the agent has asked the keyboard
+  // for its mode once per arrival: the agent tells the configuration program of an arrival
+  // before it is done with the keyboard's queries.
+  void WaitForArrivals(std::size_t before, std::size_t transfers) {
     ASSERT_TRUE(PumpUntil([&] { return Arrivals() >= before + kCollections; }, kArrivalTimeoutMs))
         << "arrivals seen: " << Arrivals() - before;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return CountWrites(keyboard_.Transfers(), "0781", transfers) >= kCollections; },
+        kArrivalTimeoutMs))
+        << "mode queries seen: " << CountWrites(keyboard_.Transfers(), "0781", transfers);
+    PumpFor(500);  // the last answer's read
+  }
+  // Starts the agent with the keyboard there and waits for its arrival.
+  void StartAgentWithKeyboard() {
+    const std::size_t transfers = keyboard_.Transfers().size();
+    StartAgent();
+    WaitForArrivals(0, transfers);
+  }
+  // Plugs the keyboard in again and waits for its arrival.
+  void PlugAndWait() {
+    const std::size_t before = Arrivals();
+    const std::size_t transfers = keyboard_.Transfers().size();
+    ASSERT_TRUE(keyboard_.Do("plug"));
+    WaitForArrivals(before, transfers);
   }
   // The mode key works end to end: the keyboard reports it, the agent tells the configuration
   // program.
@@ -143,6 +164,8 @@ class RigAgentTest : public ::testing::Test {
     profiles::LoadProfile(u"Profile 2", *data);
     edit(*data);
     ASSERT_TRUE(profiles::SaveProfile(u"Profile 2", *data));
+    // The running agent reads them again, as when the configuration program saved them.
+    os::Windows().Send(agentWindow_, WM_RELOAD_SETTINGS, 0, 0);
   }
   // Every settings and profile file still reads whole.
   void ExpectFilesWhole() {
@@ -163,9 +186,8 @@ class RigAgentTest : public ::testing::Test {
 };
 
 TEST_F(RigAgentTest, EveryCollectionArrivesAndIsAskedForTheVersionAndTheMode) {
-  StartAgent();
   const std::size_t before = keyboard_.Transfers().size();
-  PlugAndWait();
+  StartAgentWithKeyboard();
   const std::vector<TransferLine> transfers = keyboard_.Transfers();
   EXPECT_EQ(CountWrites(transfers, "0780", before), kCollections);
   EXPECT_EQ(CountWrites(transfers, "0781", before), kCollections);
@@ -178,8 +200,7 @@ TEST_F(RigAgentTest, EveryCollectionArrivesAndIsAskedForTheVersionAndTheMode) {
 }
 
 TEST_F(RigAgentTest, TheModeKeySelectsTheModeAndTheOsdShowsIt) {
-  StartAgent();
-  PlugAndWait();
+  StartAgentWithKeyboard();
   ExpectModeKeyWorks(2);
   ASSERT_TRUE(PumpUntil([&] { return !others_.osdRecords.empty(); }, kStepTimeoutMs));
   EXPECT_EQ(RecordText(others_.osdRecords.back()), u"Profile 2");
@@ -189,7 +210,7 @@ TEST_F(RigAgentTest, AProfileWriteLandsInTheKeyboardWithTheProtocolsPauses) {
   std::array<std::uint8_t, 240> macro{};
   for (std::size_t i = 0; i < macro.size(); ++i)
     macro[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  StartAgent();  // the first start writes the factory profiles
+  StartAgentWithKeyboard();  // the first start writes the factory profiles
   PrepareModeTwo([&](profiles::PROFILE_DATA& p) {
     p.Keys[0].Kind = profiles::KIND_DISABLED;   // Esc, matrix code 1
     p.GKeys[0].Kind = profiles::KIND_FUNCTION;  // G1, matrix code 0: a macro
@@ -198,7 +219,6 @@ TEST_F(RigAgentTest, AProfileWriteLandsInTheKeyboardWithTheProtocolsPauses) {
     p.GKeys[0].MacroOption1 = 0x22;
     std::copy(macro.begin(), macro.end(), p.GKeys[0].MacroData);
   });
-  PlugAndWait();
   const std::size_t before = keyboard_.Transfers().size();
   ASSERT_TRUE(WriteProfile());
 
@@ -244,12 +264,11 @@ TEST_F(RigAgentTest, AProfileWriteLandsInTheKeyboardWithTheProtocolsPauses) {
 }
 
 TEST_F(RigAgentTest, ALightingWriteLandsInTheKeyboard) {
-  StartAgent();
+  StartAgentWithKeyboard();
   PrepareModeTwo([](profiles::PROFILE_DATA& p) {
     p.LightInfo.Effect = 4;
     p.LightInfo.Color = Rgb(0x12, 0x34, 0x56);
   });
-  PlugAndWait();
   const std::size_t before = others_.loading.Count(WM_PROFILE_SYNC);
   os::Windows().Post(agentWindow_, WM_LIGHT_SYNC, 2, 0);
   ASSERT_TRUE(
@@ -261,8 +280,7 @@ TEST_F(RigAgentTest, ALightingWriteLandsInTheKeyboard) {
 }
 
 TEST_F(RigAgentTest, UnpluggedInTheMiddleOfAProfileWriteTheAgentFinishesAndWorksOnceBack) {
-  StartAgent();
-  PlugAndWait();
+  StartAgentWithKeyboard();
   const std::size_t before = keyboard_.Transfers().size();
   const std::size_t notices = others_.loading.Count(WM_PROFILE_SYNC);
   os::Windows().Post(agentWindow_, WM_PROFILE_SYNC, 0, 0);
@@ -278,9 +296,8 @@ TEST_F(RigAgentTest, UnpluggedInTheMiddleOfAProfileWriteTheAgentFinishesAndWorks
 }
 
 TEST_F(RigAgentTest, PluggedAgainDuringAnArrivalTheAgentEndsUpWithAWorkingLink) {
-  StartAgent();
   const std::size_t before = keyboard_.Transfers().size();
-  ASSERT_TRUE(keyboard_.Do("plug"));
+  StartAgent();
   ASSERT_TRUE(PumpUntil([&] { return CountWrites(keyboard_.Transfers(), "0780", before) >= 1; },
                         kArrivalTimeoutMs));
   ASSERT_TRUE(keyboard_.Do("unplug"));
@@ -290,8 +307,7 @@ TEST_F(RigAgentTest, PluggedAgainDuringAnArrivalTheAgentEndsUpWithAWorkingLink) 
 }
 
 TEST_F(RigAgentTest, AStalledKeyboardCostsBoundedTimeAndWorksAgainWhenItAnswers) {
-  StartAgent();
-  PlugAndWait();
+  StartAgentWithKeyboard();
   ASSERT_TRUE(keyboard_.Do("stall on"));
   const ULONGLONG start = ::GetTickCount64();
   ASSERT_TRUE(WriteProfile());
@@ -307,9 +323,10 @@ TEST_F(RigAgentTest, AStalledKeyboardCostsBoundedTimeAndWorksAgainWhenItAnswers)
 }
 
 TEST_F(RigAgentTest, GarbageFromTheKeyboardNeitherCrashesNorStopsTheAgent) {
-  StartAgent();
   ASSERT_TRUE(keyboard_.Do("garbage on"));  // every query answered with noise
-  PlugAndWait();
+  StartAgent();
+  ASSERT_TRUE(PumpUntil([&] { return Arrivals() >= kCollections; }, kArrivalTimeoutMs))
+      << "arrivals seen: " << Arrivals();
   ASSERT_TRUE(keyboard_.Do("garbage off"));
   ASSERT_TRUE(keyboard_.Do("garbage-reports 200"));
   PumpFor(2000);
