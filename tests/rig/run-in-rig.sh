@@ -4,8 +4,10 @@
 #   2. the Wine probe (kx_hid_probe.exe) against the keyboard in each layout, in one fresh Wine
 #      prefix with winebus's udev bus on ("Enable SDL" = 0) and udev running;
 #   3. the Windows package installed in that prefix (install.cmd) and the agent driven through
-#      Wine's HID stack against the keyboard in each layout (kx_agent_rig_test.exe).
-# Usage: run-in-rig.sh NATIVE_BUILD WINDOWS_BUILD [OUTPUT_DIR]
+#      Wine's HID stack against the keyboard in each layout (kx_agent_rig_test.exe);
+#   4. the Linux agent against the keyboard through hidraw in each layout
+#      (linux-agent-test.sh).
+# Usage: run-in-rig.sh NATIVE_BUILD WINDOWS_BUILD LINUX_BUILD [OUTPUT_DIR]
 # The prefix is $WINEPREFIX when it names one (scripts/rig-test.sh makes it on the host, where it
 # takes seconds; in the machine nothing written reaches it); else one is made in the machine,
 # which takes minutes under TCG.
@@ -14,7 +16,8 @@
 set -u
 native=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
-out=${3:-$(mktemp -d /tmp/kx-rig-test.XXXXXX)}
+linux=$(cd "$3" && pwd)
+out=${4:-$(mktemp -d /tmp/kx-rig-test.XXXXXX)}
 mkdir -p "$out"
 keyboard=$native/tools/uhid-keyboard/kestrix-uhid-keyboard
 failures=()
@@ -79,7 +82,7 @@ timeout -k 5 300 "$wine" cmd /c "$package\\install.cmd" >"$out/install.log" 2>&1
 end_wine
 echo "timing: install $(since "$t") s"
 
-for layout in split combined; do
+for layout in ${KX_RIG_LAYOUTS:-split combined}; do
   expect=1
   [ "$layout" = split ] && expect=5
   step "Wine probe, $layout layout"
@@ -131,7 +134,7 @@ for layout in split combined; do
     step "the agent through Wine's HID stack, $layout layout: $test"
     command_keyboard "$dir" plug
     t=$(now)
-    KX_UHID_DIR=$dir timeout -k 5 "${KX_RIG_AGENT_TIMEOUT:-600}" "$wine" "$agent_test" \
+    KX_UHID_DIR=$dir KX_UHID_LAYOUT=$layout timeout -k 5 "${KX_RIG_AGENT_TIMEOUT:-600}" "$wine" "$agent_test" \
       --gtest_filter="$test" >"$dir/agent-test.log" 2>&1 </dev/null
     status=$?
     # A filter that matched nothing passes in gtest: here it is a failure.
@@ -142,10 +145,17 @@ for layout in split combined; do
     [ "$status" = 0 ] || failures+=("$test ($layout)")
     end_wine
   done
+
+  step "the Linux agent through hidraw, $layout layout (linux-agent-test.sh)"
+  t=$(now)
+  "$(dirname "$0")/linux-agent-test.sh" "$dir" "$linux" || failures+=("Linux agent ($layout)")
+  echo "timing: Linux agent ($layout) $(since "$t") s"
+
   command_keyboard "$dir" quit
   [ "$answer" = ok ] || kill "$keyboard_pid"
   wait "$keyboard_pid"
 done
 
 step "rig tests: ${#failures[@]} failed${failures[*]:+: ${failures[*]}}"
+grep -h "^NOT SHOWN UNDER WINE" "$out"/keyboard-*/agent-tests.log 2>/dev/null | sort | uniq -c
 [ ${#failures[@]} = 0 ]

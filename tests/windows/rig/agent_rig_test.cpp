@@ -5,6 +5,7 @@
 // wire and in the agent's files. KX_UHID_DIR names the keyboard's control folder.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,27 @@ std::wstring AgentExe() {
   ::ExpandEnvironmentStringsW(L"%LOCALAPPDATA%\\Programs\\Kestrix\\kestrix-hid.exe", path, 1024);
   return path;
 }
+
+// The keyboard's layout, as run-in-rig.sh names it: "split" or "combined".
+std::string Layout() {
+  char layout[32] = {};
+  ::GetEnvironmentVariableA("KX_UHID_LAYOUT", layout, sizeof layout);
+  return layout;
+}
+
+// Says plainly what the test leaves unchecked because Wine cannot show it; the closing line of
+// the test's output names it, and so does the rig's log.
+void NotShownUnderWine(const std::string& what) {
+  std::printf("NOT SHOWN UNDER WINE 8: %s\n", what.c_str());
+  ::testing::Test::RecordProperty("not_shown_under_wine", what);
+}
+
+// A split keyboard unplugged and plugged in again under Wine 8: one of its five collections
+// stays a dead device (seen each time: the one whose hidraw node name the kernel reused), so
+// the keyboard never comes back whole. A keyboard of one device (combined) comes back.
+constexpr char kSplitReplug[] =
+    "the split keyboard working again once plugged back (under Wine one collection stays a "
+    "dead device; the combined layout shows it)";
 
 std::wstring FolderOf(const std::wstring& file) {
   return file.substr(0, file.find_last_of(L'\\'));
@@ -291,6 +313,7 @@ TEST_F(RigAgentTest, UnpluggedInTheMiddleOfAProfileWriteTheAgentFinishesAndWorks
       PumpUntil([&] { return others_.loading.Count(WM_PROFILE_SYNC) > notices; }, kWriteTimeoutMs));
   EXPECT_TRUE(AgentRuns());
   ExpectFilesWhole();
+  if (Layout() == "split") return NotShownUnderWine(kSplitReplug);
   PlugAndWait();
   ExpectModeKeyWorks(3);
 }
@@ -301,6 +324,11 @@ TEST_F(RigAgentTest, PluggedAgainDuringAnArrivalTheAgentEndsUpWithAWorkingLink) 
   ASSERT_TRUE(PumpUntil([&] { return CountWrites(keyboard_.Transfers(), "0780", before) >= 1; },
                         kArrivalTimeoutMs));
   ASSERT_TRUE(keyboard_.Do("unplug"));
+  if (Layout() == "split") {
+    PumpFor(2000);
+    EXPECT_TRUE(AgentRuns());
+    return NotShownUnderWine(kSplitReplug);
+  }
   PlugAndWait();
   EXPECT_TRUE(AgentRuns());
   ExpectModeKeyWorks(4);
@@ -328,11 +356,17 @@ TEST_F(RigAgentTest, GarbageFromTheKeyboardNeitherCrashesNorStopsTheAgent) {
   ASSERT_TRUE(PumpUntil([&] { return Arrivals() >= kCollections; }, kArrivalTimeoutMs))
       << "arrivals seen: " << Arrivals();
   ASSERT_TRUE(keyboard_.Do("garbage off"));
+  ExpectModeKeyWorks(5);
+  // Random input reports of the declared ids and lengths: the agent lives and its files stay
+  // whole. Wine's own HID driver process dies on them (a page fault in its copy of a report),
+  // which takes the keyboard away from every program, so the key afterwards is not checked.
   ASSERT_TRUE(keyboard_.Do("garbage-reports 200"));
   PumpFor(2000);
   EXPECT_TRUE(AgentRuns());
   ExpectFilesWhole();
-  ExpectModeKeyWorks(5);
+  NotShownUnderWine(
+      "the mode key after 200 random input reports (Wine's HID driver process winedevice.exe "
+      "dies on them)");
 }
 
 }  // namespace

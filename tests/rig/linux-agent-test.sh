@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The Linux agent on the rig's real HID stack: kestrix-agent (no virtual keyboard) reaches the
+# uhid keyboard through hidraw, on a private session bus and Xvfb, driven by kestrix-tool as a
+# user drives it and by the keyboard's control folder. Checks what reaches the keyboard's memory
+# and the agent's files.
+# Usage: linux-agent-test.sh KEYBOARD_DIR LINUX_BUILD (run inside the rig by run-in-rig.sh)
+set -u
+dir=$1
+build=$(cd "$2" && pwd)
+if [ -z "${KX_INSIDE_SESSION:-}" ]; then
+  export KX_INSIDE_SESSION=1
+  exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$@"
+fi
+
+agent=$build/agent/kestrix-agent
+tool=$build/tools/kestrix-tool/kestrix-tool
+HOME=$(mktemp -d /tmp/kx-linux-agent.XXXXXX)
+export HOME XDG_RUNTIME_DIR=$HOME
+unset XDG_CONFIG_HOME XDG_STATE_HOME
+profiles=$HOME/.config/Kestrix/Profiles
+failures=0
+count=0
+
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+# keyboard COMMAND: gives the keyboard a command and waits for its answer ("ok" passes).
+keyboard() {
+  count=$((count + 1))
+  local name
+  name=$dir/cmd/linux-$(printf '%06d' "$count")
+  echo "$1" >"$name.cmd.tmp" && mv "$name.cmd.tmp" "$name.cmd"
+  for _ in $(seq 500); do
+    [ -f "$name.done" ] && break
+    sleep 0.02
+  done
+  [ "$(cat "$name.done" 2>/dev/null)" = ok ] || fail "keyboard: $1: $(cat "$name.done" 2>/dev/null)"
+}
+# eventually SECONDS COMMAND...: the command succeeds within the time.
+eventually() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 5))); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+status_has() { "$tool" agent status 2>/dev/null | grep -qx "$1"; }
+memory_has() { keyboard dump && grep -q "$1" "$dir/memory.txt"; }
+
+keyboard "firmware 1 5"
+keyboard plug
+"$agent" 2>"$HOME/agent.log" &
+agent_pid=$!
+
+# The arrival: the settings file says the keyboard is there, with its firmware version.
+eventually 90 status_has "Plug: 1" || fail "the keyboard did not arrive"
+status_has "FWVersion: 15" || fail "the firmware version: $("$tool" agent status | grep FW)"
+
+# The mode key on the keyboard: the agent takes mode 2 into the settings.
+keyboard "select-mode 2"
+eventually 20 status_has "Profile: 2" || fail "the mode key did not reach the settings"
+
+# A profile write asked as a user asks it: Esc disabled in mode 2.
+"$tool" profile set-key "$profiles/Profile 2.ini" Esc disabled || fail "profile set-key"
+out=$("$tool" agent write-profile --timeout 120 2>&1) || fail "write-profile: $out"
+echo "$out"
+memory_has "^matrix 2 [1-9][0-9]* [0-9A-Fa-f][0-9A-Fa-f]00" || fail "mode 2's key matrix: $(grep '^matrix 2' "$dir/memory.txt" | cut -c1-40)"
+memory_has "^mode 2$" || fail "the keyboard's mode: $(grep '^mode' "$dir/memory.txt")"
+
+# A lighting write: effect 4 in one colour.
+"$tool" profile set-effect "$profiles/Profile 2.ini" single-colour --colour '#123456' ||
+  fail "profile set-effect"
+out=$("$tool" agent write-lighting --timeout 120 2>&1) || fail "write-lighting: $out"
+echo "$out"
+memory_has "^effect 2 4$" || fail "mode 2's effect: $(grep '^effect 2' "$dir/memory.txt")"
+memory_has "^colour 2 563412$" || fail "mode 2's colour: $(grep '^colour 2' "$dir/memory.txt")"
+
+# Unplugged and plugged in again: the agent follows, and the mode key works again.
+keyboard unplug
+eventually 30 status_has "Plug: 0" || fail "the removal did not reach the settings"
+keyboard plug
+eventually 90 status_has "Plug: 1" || fail "the keyboard did not come back"
+keyboard "select-mode 3"
+eventually 20 status_has "Profile: 3" || fail "the mode key after the re-plug"
+
+# SIGTERM ends the agent cleanly.
+kill -TERM "$agent_pid"
+wait "$agent_pid"
+status=$?
+[ "$status" = 0 ] || fail "the agent ended with status $status"
+kill -0 "$agent_pid" 2>/dev/null && fail "the agent still runs"
+[ "$failures" = 0 ] || sed 's/^/  agent: /' "$HOME/agent.log" | tail -20
+echo "linux agent: $failures failed"
+[ "$failures" = 0 ]
