@@ -2,7 +2,7 @@
 # The Linux agent on the rig's real HID stack: kestrix-agent (no virtual keyboard) reaches the
 # uhid keyboard through hidraw, on a private session bus and Xvfb, driven by kestrix-tool as a
 # user drives it and by the keyboard's control folder. Checks what reaches the keyboard's memory
-# and the agent's files.
+# and the agent's files, the program a G key starts, and a linked program coming to the front.
 # Usage: linux-agent-test.sh KEYBOARD_DIR LINUX_BUILD (run inside the rig by run-in-rig.sh)
 set -u
 dir=$1
@@ -75,13 +75,36 @@ echo "$out"
 memory_has "^effect 2 4$" || fail "mode 2's effect: $(grep '^effect 2' "$dir/memory.txt")"
 memory_has "^colour 2 563412$" || fail "mode 2's colour: $(grep '^colour 2' "$dir/memory.txt")"
 
+# G1 given a program: pressed on the keyboard (report 08, matrix code 0, down then up), the
+# agent starts it.
+marker=$HOME/launched
+printf '#!/bin/sh\ntouch %s\n' "$marker" >"$HOME/launch-me"
+chmod +x "$HOME/launch-me"
+"$tool" profile set-key "$profiles/Profile 2.ini" G1 launch --program "$HOME/launch-me" ||
+  fail "profile set-key G1"
+"$tool" agent reload >/dev/null || fail "reload"
+sleep 1
+keyboard "report 08 00 01 00 00 00 00 00 00"
+keyboard "report 08 00 00 00 00 00 00 00 00"
+eventually 20 test -f "$marker" || fail "G1 did not start its program"
+
+# A program linked to mode 3's profile comes to the front: the agent switches the keyboard.
+"$tool" profile link "$profiles/Profile 3.ini" "$HOME/racer" || fail "profile link"
+"$tool" agent reload >/dev/null || fail "reload"
+cp "$build/tests/linux/kx_front_window" "$HOME/racer"
+"$HOME/racer" &
+front_pid=$!
+eventually 30 memory_has "^mode 3$" || fail "the linked program did not select mode 3"
+kill -TERM "$front_pid"
+wait "$front_pid"
+
 # Unplugged and plugged in again: the agent follows, and the mode key works again.
 keyboard unplug
 eventually 30 status_has "Plug: 0" || fail "the removal did not reach the settings"
 keyboard plug
 eventually 90 status_has "Plug: 1" || fail "the keyboard did not come back"
-keyboard "select-mode 3"
-eventually 20 status_has "Profile: 3" || fail "the mode key after the re-plug"
+keyboard "select-mode 4"
+eventually 20 status_has "Profile: 4" || fail "the mode key after the re-plug"
 
 # SIGTERM ends the agent cleanly.
 kill -TERM "$agent_pid"

@@ -114,8 +114,9 @@ for layout in ${KX_RIG_LAYOUTS:-split combined}; do
   cut -c1-120 "$dir/transfers.log"
   end_wine
 
-  # Each test in a Wine session of its own, begun with the keyboard plugged in: Wine 8's winebus
-  # does not hear a hidraw node go away while no program holds it open.
+  # Wine sessions begun with the keyboard plugged in. Wine 8's winebus does not hear a hidraw node
+  # go away while no program holds it open, so each test that unplugs the keyboard (its name
+  # says "Plugged") has a session of its own; the others share one, in their order.
   agent_test=$windows/tests/windows/rig/kx_agent_rig_test.exe
   "$wine" "$agent_test" --gtest_list_tests >"$dir/agent-tests.txt" 2>&1 </dev/null
   end_wine
@@ -130,19 +131,32 @@ for layout in ${KX_RIG_LAYOUTS:-split combined}; do
     esac
   done <"$dir/agent-tests.txt"
   [ ${#tests[@]} -gt 0 ] || { cat "$dir/agent-tests.txt"; failures+=("agent test list ($layout)"); }
+  shared=()
+  sessions=()
   for test in "${tests[@]}"; do
-    step "the agent through Wine's HID stack, $layout layout: $test"
+    case $test in
+      *Plugged*) sessions+=("$test") ;;
+      *) shared+=("$test") ;;
+    esac
+  done
+  if [ ${#shared[@]} -gt 0 ]; then
+    sessions=("$(IFS=:; echo "${shared[*]}")" ${sessions[@]+"${sessions[@]}"})
+  fi
+  for session in ${sessions[@]+"${sessions[@]}"}; do
+    step "the agent through Wine's HID stack, $layout layout: ${session//:/ }"
     command_keyboard "$dir" plug
     t=$(now)
-    KX_UHID_DIR=$dir KX_UHID_LAYOUT=$layout timeout -k 5 "${KX_RIG_AGENT_TIMEOUT:-600}" "$wine" "$agent_test" \
-      --gtest_filter="$test" >"$dir/agent-test.log" 2>&1 </dev/null
+    KX_UHID_DIR=$dir KX_UHID_LAYOUT=$layout timeout -k 5 "${KX_RIG_AGENT_TIMEOUT:-900}" "$wine" \
+      "$agent_test" --gtest_filter="$session" >"$dir/agent-test.log" 2>&1 </dev/null
     status=$?
-    # A filter that matched nothing passes in gtest: here it is a failure.
-    grep -q '^\[  PASSED  \] 1 test\.' "$dir/agent-test.log" || [ "$status" != 0 ] || status=1
+    # A filter that matched fewer tests passes in gtest: here every test must have passed.
+    expected=$(($(tr -cd ':' <<<"$session" | wc -c) + 1))
+    passed=$(grep -c '^\[       OK \]' "$dir/agent-test.log")
+    [ "$passed" = "$expected" ] || [ "$status" != 0 ] || status=1
     grep -v '^\[----------\]\|^\[==========\]\|^Note: \|^$' "$dir/agent-test.log"
     cat "$dir/agent-test.log" >>"$dir/agent-tests.log"
-    echo "timing: $test ($layout) $(since "$t") s, exit status $status"
-    [ "$status" = 0 ] || failures+=("$test ($layout)")
+    echo "timing: $layout layout, $expected test(s) $(since "$t") s, exit status $status"
+    [ "$status" = 0 ] || failures+=("$session ($layout)")
     end_wine
   done
 
