@@ -2,7 +2,8 @@
 # The Linux agent on the rig's real HID stack: kestrix-agent (no virtual keyboard) reaches the
 # uhid keyboard through hidraw, on a private session bus and Xvfb, driven by kestrix-tool as a
 # user drives it and by the keyboard's control folder. Checks what reaches the keyboard's memory
-# and the agent's files, the program a G key starts, and a linked program coming to the front.
+# and the agent's files, screenshots of the OSD and the progress window, the program a G key
+# starts, and a linked program coming to the front.
 # Usage: linux-agent-test.sh KEYBOARD_DIR LINUX_BUILD (run inside the rig by run-in-rig.sh)
 set -u
 dir=$1
@@ -14,6 +15,7 @@ fi
 
 agent=$build/agent/kestrix-agent
 tool=$build/tools/kestrix-tool/kestrix-tool
+pixels=$build/tests/linux/kx_window_pixels
 HOME=$(mktemp -d /tmp/kx-linux-agent.XXXXXX)
 export HOME XDG_RUNTIME_DIR=$HOME
 unset XDG_CONFIG_HOME XDG_STATE_HOME
@@ -56,14 +58,33 @@ agent_pid=$!
 eventually 90 status_has "Plug: 1" || fail "the keyboard did not arrive"
 status_has "FWVersion: 15" || fail "the firmware version: $("$tool" agent status | grep FW)"
 
-# The mode key on the keyboard: the agent takes mode 2 into the settings.
+# The mode key on the keyboard: the agent takes mode 2 into the settings and our OSD program
+# shows it on the display, its text in the OSD colour (red by default).
 keyboard "select-mode 2"
 eventually 20 status_has "Profile: 2" || fail "the mode key did not reach the settings"
+osd_shows_red() {
+  local shot
+  shot=$("$pixels" "Kestrix OSD" ff0000 2>/dev/null) && [ "$(cut -d' ' -f3 <<<"$shot")" -gt 50 ]
+}
+eventually 20 osd_shows_red || fail "no OSD with red text on the display: $("$pixels" "Kestrix OSD" ff0000 2>&1)"
 
 # A profile write asked as a user asks it: Esc disabled in mode 2.
 "$tool" profile set-key "$profiles/Profile 2.ini" Esc disabled || fail "profile set-key"
-out=$("$tool" agent write-profile --timeout 120 2>&1) || fail "write-profile: $out"
-echo "$out"
+"$tool" agent write-profile --timeout 120 >"$HOME/write.out" 2>&1 &
+write_pid=$!
+# The progress window on the display during the write: the skins' size, its corners cut away
+# by the mask (the black root shows through them).
+progress=
+for _ in $(seq 100); do
+  progress=$("$pixels" ZULQuarvexProgressbar 000000 2>/dev/null) && break
+  sleep 0.05
+done
+case $progress in
+  "420 44 "[1-9]*) echo "the progress window on the display: $progress" ;;
+  *) fail "the progress window during the write: '$progress'" ;;
+esac
+wait "$write_pid" || fail "write-profile: $(cat "$HOME/write.out")"
+cat "$HOME/write.out"
 memory_has "^matrix 2 [1-9][0-9]* [0-9A-Fa-f][0-9A-Fa-f]00" || fail "mode 2's key matrix: $(grep '^matrix 2' "$dir/memory.txt" | cut -c1-40)"
 memory_has "^mode 2$" || fail "the keyboard's mode: $(grep '^mode' "$dir/memory.txt")"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/messages.h"
+#include "platform/text_util.h"
 
 namespace kx::linux_platform {
 
@@ -86,6 +87,17 @@ void X11WindowMirror::Sync(HWND window) {
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          geometry);
+  }
+  const std::u16string title = windows_.GetText(window);
+  if (title != mirror.title) {
+    const std::string name = ToUtf8(title);
+    const xcb_atom_t utf8 = display_.Atom("UTF8_STRING");
+    for (const xcb_atom_t property :
+         {xcb_atom_t{XCB_ATOM_WM_NAME}, display_.Atom("_NET_WM_NAME")}) {
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, mirror.window, property, utf8, 8,
+                          static_cast<std::uint32_t>(name.size()), name.data());
+    }
+    mirror.title = title;
   }
   Draw(window, mirror);
   mirror.rect = rect;

@@ -1,6 +1,7 @@
 // Shows the agent's own visible top-level windows (the progress window) on the X display: each
 // as an override-redirect X window whose background is the window's picture as the software
-// raster renders it, shaped by the window's region (the X shape extension). The server repaints
+// raster renders it, shaped by the window's region (the X shape extension), named by its title
+// (so window lists and screenshot tools find it). The server repaints
 // it from that picture by itself, so nothing here needs the X event stream; the picture is
 // renewed after every message that can change it.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 #include "platform/linux/x11_display.h"
 #include "platform/local/local_window_system.h"
@@ -36,6 +38,7 @@ class X11WindowMirror {
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_pixmap_t picture = XCB_PIXMAP_NONE;
     RECT rect;
+    std::u16string title;
   };
 
   void Sync(HWND window);
