@@ -1,7 +1,9 @@
 #include "platform/linux/x11_display.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace kx::linux_platform {
 
@@ -9,10 +11,16 @@ std::unique_ptr<X11Display> X11Display::Open() {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return nullptr;
   int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(display, &screenNumber);
-  if (xcb_connection_has_error(connection) != 0) {
+  xcb_connection_t* connection = nullptr;
+  // A server busy with other clients connecting (a session starting) can refuse a connection
+  // for a moment: the socket's error is tried again a few times; any other error is final.
+  for (int attempt = 0;; ++attempt) {
+    connection = xcb_connect(display, &screenNumber);
+    const int error = xcb_connection_has_error(connection);
+    if (error == 0) break;
     xcb_disconnect(connection);
-    return nullptr;
+    if (error != XCB_CONN_ERROR || attempt == 4) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
   for (int i = 0; i < screenNumber && it.rem > 0; ++i)
