@@ -5,8 +5,8 @@
 #      prefix with winebus's udev bus on ("Enable SDL" = 0) and udev running;
 #   3. the Windows package installed in that prefix (install.cmd) and the agent driven through
 #      Wine's HID stack against the keyboard in each layout (kx_agent_rig_test.exe);
-#   4. the Linux agent against the keyboard through hidraw in each layout
-#      (linux-agent-test.sh).
+#   4. the Linux agent, run by an ordinary user, against the keyboard through hidraw in each
+#      layout (linux-agent-test.sh).
 # Usage: run-in-rig.sh NATIVE_BUILD WINDOWS_BUILD LINUX_BUILD [OUTPUT_DIR]
 # The prefix is $WINEPREFIX when it names one (scripts/rig-test.sh makes it on the host, where it
 # takes seconds; in the machine nothing written reaches it); else one is made in the machine,
@@ -73,6 +73,18 @@ command_keyboard() {
     sleep 0.02
   done
 }
+
+step "an ordinary user for the Linux agent"
+# The Linux agent runs as a user without privileges, given the keyboard's hidraw nodes the way
+# logind's uaccess gives them to the user at the seat (the rig has no logind): a rule of the
+# rig's own makes them readable and writable.
+id kx-user >/dev/null 2>&1 || useradd --no-create-home --home-dir /nonexistent kx-user ||
+  failures+=("useradd")
+mkdir -p /run/udev/rules.d
+echo 'SUBSYSTEM=="hidraw", KERNELS=="0003:258A:0090.*", MODE="0666"' \
+  >/run/udev/rules.d/70-kestrix-rig.rules
+udevadm control --reload
+id kx-user
 
 step "Windows package installed (install.cmd)"
 package="Z:${windows//\//\\}\\package\\Kestrix"
@@ -162,7 +174,11 @@ for layout in ${KX_RIG_LAYOUTS:-split combined}; do
 
   step "the Linux agent through hidraw, $layout layout (linux-agent-test.sh)"
   t=$(now)
-  "$(dirname "$0")/linux-agent-test.sh" "$dir" "$linux" || failures+=("Linux agent ($layout)")
+  udevadm trigger --subsystem-match=hidraw --action=change
+  udevadm settle --timeout=30
+  chmod 0777 "$dir" "$dir/cmd"
+  runuser -u kx-user -- "$(dirname "$0")/linux-agent-test.sh" "$dir" "$linux" ||
+    failures+=("Linux agent ($layout)")
   echo "timing: Linux agent ($layout) $(since "$t") s"
 
   command_keyboard "$dir" quit
