@@ -2,8 +2,9 @@
 # The Linux agent on the rig's real HID stack: kestrix-agent (no virtual keyboard) reaches the
 # uhid keyboard through hidraw, on a private session bus and Xvfb, driven by kestrix-tool as a
 # user drives it and by the keyboard's control folder. Checks what reaches the keyboard's memory
-# and the agent's files, screenshots of the OSD and the progress window, the program a G key
-# starts, and a linked program coming to the front.
+# and the agent's files, its bus properties, screenshots of the OSD and the progress window, the
+# program a G key starts, a linked program coming to the front, unplug and plug, a stalled
+# keyboard, garbage, and a second agent.
 # Usage: linux-agent-test.sh KEYBOARD_DIR LINUX_BUILD (run inside the rig by run-in-rig.sh)
 set -u
 dir=$1
@@ -57,11 +58,23 @@ agent_pid=$!
 # The arrival: the settings file says the keyboard is there, with its firmware version.
 eventually 90 status_has "Plug: 1" || fail "the keyboard did not arrive"
 status_has "FWVersion: 15" || fail "the firmware version: $("$tool" agent status | grep FW)"
+# The same on the bus, as the agent's properties.
+property() {
+  dbus-send --session --print-reply=literal --dest=org.kestrix.Agent /org/kestrix/Agent \
+    org.freedesktop.DBus.Properties.Get string:org.kestrix.Agent1 "string:$1" 2>&1 | xargs
+}
+[ "$(property Present)" = "variant boolean true" ] || fail "Present: $(property Present)"
+[ "$(property FirmwareVersion)" = "variant 15" ] || fail "FirmwareVersion: $(property FirmwareVersion)"
+# A second agent ends at once and leaves the first one running.
+timeout 20 "$agent" 2>/dev/null || fail "a second agent ended with status $?"
+kill -0 "$agent_pid" 2>/dev/null || fail "the first agent ended too"
 
 # The mode key on the keyboard: the agent takes mode 2 into the settings and our OSD program
 # shows it on the display, its text in the OSD colour (red by default).
 keyboard "select-mode 2"
 eventually 20 status_has "Profile: 2" || fail "the mode key did not reach the settings"
+property_is() { [ "$(property "$1")" = "$2" ]; }
+eventually 10 property_is Mode "variant byte 2" || fail "Mode: $(property Mode)"
 osd_shows_red() {
   local shot
   shot=$("$pixels" "Kestrix OSD" ff0000 2>/dev/null) && [ "$(cut -d' ' -f3 <<<"$shot")" -gt 50 ]
@@ -126,6 +139,31 @@ keyboard plug
 eventually 90 status_has "Plug: 1" || fail "the keyboard did not come back"
 keyboard "select-mode 4"
 eventually 20 status_has "Profile: 4" || fail "the mode key after the re-plug"
+
+# A stalled keyboard costs a write bounded time; once it answers, the agent works on.
+keyboard "stall on"
+SECONDS=0
+"$tool" agent write-profile --timeout 120 >/dev/null 2>&1 || fail "write-profile, stalled"
+echo "profile write against a stalled keyboard: ${SECONDS} s"
+[ "$SECONDS" -le 30 ] || fail "the stalled write took ${SECONDS} s"
+keyboard "stall off"
+keyboard "select-mode 5"
+eventually 20 status_has "Profile: 5" || fail "the mode key after the stall"
+
+# Garbage: answers of random bytes through an arrival, then random input reports; the agent
+# lives, its files stay whole, and the mode key works on.
+keyboard "garbage on"
+keyboard unplug
+eventually 30 status_has "Plug: 0" || fail "the removal before the garbage"
+keyboard plug
+eventually 90 status_has "Plug: 1" || fail "no arrival with garbage answers"
+keyboard "garbage off"
+keyboard "garbage-reports 200"
+sleep 2
+kill -0 "$agent_pid" 2>/dev/null || fail "the agent ended on garbage"
+"$tool" profile validate "$profiles/Profile 2.ini" >/dev/null || fail "Profile 2.ini after garbage"
+keyboard "select-mode 1"
+eventually 20 status_has "Profile: 1" || fail "the mode key after garbage"
 
 # SIGTERM ends the agent cleanly.
 kill -TERM "$agent_pid"
