@@ -69,9 +69,17 @@ property() {
 timeout 20 "$agent" 2>/dev/null || fail "a second agent ended with status $?"
 kill -0 "$agent_pid" 2>/dev/null || fail "the first agent ended too"
 
-# The mode key on the keyboard: the agent takes mode 2 into the settings and our OSD program
-# shows it on the display, its text in the OSD colour (red by default).
+# The configuration program's window, played on the bus.
+"$build/tests/linux/kx_bus_window" Kestrix >"$HOME/kestrix.signals" 2>&1 &
+config_pid=$!
+eventually 10 grep -qx claimed "$HOME/kestrix.signals" || fail "cannot claim Kestrix: $(cat "$HOME/kestrix.signals")"
+
+# The mode key on the keyboard: the agent tells the configuration program (WM_PROFILE_SELECT,
+# 0x658, to its inner window), takes mode 2 into the settings, and our OSD program shows it on
+# the display, its text in the OSD colour (red by default).
 keyboard "select-mode 2"
+eventually 10 grep -qx "Kestrix/Kestrix 1624 0 2" "$HOME/kestrix.signals" ||
+  fail "no WM_PROFILE_SELECT to Kestrix/Kestrix: $(cat "$HOME/kestrix.signals")"
 eventually 20 status_has "Profile: 2" || fail "the mode key did not reach the settings"
 property_is() { [ "$(property "$1")" = "$2" ]; }
 eventually 10 property_is Mode "variant byte 2" || fail "Mode: $(property Mode)"
@@ -164,6 +172,9 @@ kill -0 "$agent_pid" 2>/dev/null || fail "the agent ended on garbage"
 "$tool" profile validate "$profiles/Profile 2.ini" >/dev/null || fail "Profile 2.ini after garbage"
 keyboard "select-mode 1"
 eventually 20 status_has "Profile: 1" || fail "the mode key after garbage"
+
+kill "$config_pid"
+wait "$config_pid" 2>/dev/null
 
 # SIGTERM ends the agent cleanly.
 kill -TERM "$agent_pid"
