@@ -140,11 +140,14 @@ eventually 30 memory_has "^mode 3$" || fail "the linked program did not select m
 kill -TERM "$front_pid"
 wait "$front_pid"
 
-# Unplugged and plugged in again: the agent follows, and the mode key works again.
+# Unplugged and plugged in again, answering the arrival's queries with random bytes: the agent
+# follows, and once the keyboard answers properly the mode key works again.
 keyboard unplug
 eventually 30 status_has "Plug: 0" || fail "the removal did not reach the settings"
+keyboard "garbage on"
 keyboard plug
-eventually 90 status_has "Plug: 1" || fail "the keyboard did not come back"
+eventually 90 status_has "Plug: 1" || fail "the keyboard did not come back (garbage answers)"
+keyboard "garbage off"
 keyboard "select-mode 4"
 eventually 20 status_has "Profile: 4" || fail "the mode key after the re-plug"
 
@@ -158,14 +161,7 @@ keyboard "stall off"
 keyboard "select-mode 5"
 eventually 20 status_has "Profile: 5" || fail "the mode key after the stall"
 
-# Garbage: answers of random bytes through an arrival, then random input reports; the agent
-# lives, its files stay whole, and the mode key works on.
-keyboard "garbage on"
-keyboard unplug
-eventually 30 status_has "Plug: 0" || fail "the removal before the garbage"
-keyboard plug
-eventually 90 status_has "Plug: 1" || fail "no arrival with garbage answers"
-keyboard "garbage off"
+# Random input reports: the agent lives, its files stay whole, and the mode key works on.
 keyboard "garbage-reports 200"
 sleep 2
 kill -0 "$agent_pid" 2>/dev/null || fail "the agent ended on garbage"
