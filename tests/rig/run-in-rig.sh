@@ -128,7 +128,7 @@ for layout in ${KX_RIG_LAYOUTS:-split combined}; do
 
   # Wine sessions begun with the keyboard plugged in. Wine 8's winebus does not hear a hidraw node
   # go away while no program holds it open, so each test that unplugs the keyboard (its name
-  # says "Plugged") has a session of its own; the others share one, in their order.
+  # says "Plugged" or "plugged") has a session of its own; the others share one, in their order.
   agent_test=$windows/tests/windows/rig/kx_agent_rig_test.exe
   "$wine" "$agent_test" --gtest_list_tests >"$dir/agent-tests.txt" 2>&1 </dev/null
   end_wine
@@ -147,7 +147,7 @@ for layout in ${KX_RIG_LAYOUTS:-split combined}; do
   sessions=()
   for test in "${tests[@]}"; do
     case $test in
-      *Plugged*) sessions+=("$test") ;;
+      *[Pp]lugged*) sessions+=("$test") ;;
       *) shared+=("$test") ;;
     esac
   done
