@@ -19,7 +19,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j2 --target kx_hid_probe kx_agent_rig_test package
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j2 --target kestrix-agent kestrix-osd kestrix-tray kestrix-tool \
-  kx_front_window kx_window_pixels kx_bus_window
+  kx_front_window kx_window_pixels kx_bus_window kx_skins
 
 # The prefix, made where Wine is fast; the machine sees it read-only under its overlay.
 wine=/usr/lib/wine/wine64
