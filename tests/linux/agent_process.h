@@ -30,15 +30,22 @@ inline std::vector<std::string> EnvironmentIn(const std::filesystem::path& home)
   return env;
 }
 
+// The null-terminated list of pointers into strings that exec and posix_spawn take; valid while
+// the strings live unchanged.
+inline std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings)
+    pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // kestrix-agent --virtual-keyboard, killed when the test lets go of it.
 class Agent {
  public:
   explicit Agent(const std::filesystem::path& home) {
     std::vector<std::string> env = EnvironmentIn(home);
-    std::vector<char*> envp;
-    for (auto& entry : env)
-      envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = NullTerminated(env);
     std::string program = std::string(KX_AGENT_DIR) + "/kestrix-agent";
     std::string option = "--virtual-keyboard";
     char* argv[] = {program.data(), option.data(), nullptr};

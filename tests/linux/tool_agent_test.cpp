@@ -38,15 +38,9 @@ std::string Slurp(const std::filesystem::path& file) {
 // kestrix-tool with these arguments and the agent's HOME, to the end.
 ToolRun RunTool(const std::filesystem::path& home, std::vector<std::string> args) {
   std::vector<std::string> env = EnvironmentIn(home);
-  std::vector<char*> envp;
-  for (auto& entry : env)
-    envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = std::string(KX_TOOL_DIR) + "/kestrix-tool";
-  std::vector<char*> argv{program.data()};
-  for (auto& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> envp = NullTerminated(env);
+  args.insert(args.begin(), std::string(KX_TOOL_DIR) + "/kestrix-tool");
+  std::vector<char*> argv = NullTerminated(args);
   const std::filesystem::path out = home / "tool.out";
   const std::filesystem::path err = home / "tool.err";
   posix_spawn_file_actions_t files;
@@ -55,7 +49,7 @@ ToolRun RunTool(const std::filesystem::path& home, std::vector<std::string> args
   posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ToolRun run;
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()) == 0) {
+  if (::posix_spawn(&pid, args.front().c_str(), &files, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
