@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/linux/bus_message_signal.h"
+
 namespace kx::linux_test {
 
 namespace {
@@ -40,12 +42,9 @@ void BusClient::Serve() {
 
 int BusClient::OnMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
   auto& client = *static_cast<BusClient*>(userdata);
-  const char* title = nullptr;
-  BusSignal signal;
-  if (sd_bus_message_read(m, "sutx", &title, &signal.message, &signal.wParam, &signal.lParam) < 0) {
-    return 0;
-  }
-  signal.title = title;
+  const auto read = linux_platform::bus::ReadMessageSignal(m);
+  if (!read) return 0;
+  const BusSignal signal{std::string(read->title), read->message, read->wParam, read->lParam};
   std::lock_guard lock(client.mutex_);
   client.signals_.push_back(signal);
   return 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "agent/agent_channel.h"
+#include "platform/linux/bus_message_signal.h"
 #include "platform/linux/bus_protocol.h"
 #include "platform/linux/linux_folders.h"
 #include "platform/platform.h"
@@ -142,12 +143,8 @@ class DbusAgentChannel final : public AgentChannel {
 
   static int OnMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
     auto& self = *static_cast<DbusAgentChannel*>(userdata);
-    const char* title = nullptr;
-    std::uint32_t message = 0;
-    std::uint64_t wParam = 0;
-    std::int64_t lParam = 0;
-    if (sd_bus_message_read(m, "sutx", &title, &message, &wParam, &lParam) < 0) return 0;
-    if (title == kLoadingTitle && message == protocol::WM_PROFILE_SYNC) {
+    const auto signal = bus::ReadMessageSignal(m);
+    if (signal && signal->title == kLoadingTitle && signal->message == protocol::WM_PROFILE_SYNC) {
       self.done_ = true;
     }
     return 0;

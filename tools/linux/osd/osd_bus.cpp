@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/linux/bus_message_signal.h"
+
 namespace kx::linux_osd {
 
 namespace {
@@ -39,12 +41,10 @@ struct OsdBusCallbacks {
   }
 
   static int Message(sd_bus_message* m, void* userdata, sd_bus_error*) {
-    const char* title = nullptr;
-    std::uint32_t message = 0;
-    std::uint64_t wParam = 0;
-    std::int64_t lParam = 0;
-    if (sd_bus_message_read(m, "sutx", &title, &message, &wParam, &lParam) < 0) return 0;
-    if (std::string_view(title) == kTitle && message == kDestroy) Of(userdata).ending_ = true;
+    const auto signal = linux_platform::bus::ReadMessageSignal(m);
+    if (signal && signal->title == kTitle && signal->message == kDestroy) {
+      Of(userdata).ending_ = true;
+    }
     return 0;
   }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/linux/bus_message_signal.h"
 #include "protocol/messages.h"
 
 namespace {
@@ -39,13 +40,11 @@ void Notify(Tray& tray) {
 
 int OnMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
   auto& tray = *static_cast<Tray*>(userdata);
-  const char* title = nullptr;
-  std::uint32_t message = 0;
-  std::uint64_t wParam = 0;
-  std::int64_t lParam = 0;
-  if (sd_bus_message_read(m, "sutx", &title, &message, &wParam, &lParam) < 0) return 0;
-  if (std::string_view(title) != kTitle || message != kx::protocol::WM_DEVICE_PLUG) return 0;
-  const int present = wParam != 0 ? 1 : 0;
+  const auto signal = kx::linux_platform::bus::ReadMessageSignal(m);
+  if (!signal || signal->title != kTitle || signal->message != kx::protocol::WM_DEVICE_PLUG) {
+    return 0;
+  }
+  const int present = signal->wParam != 0 ? 1 : 0;
   if (present != tray.present) {
     tray.present = present;
     Notify(tray);
