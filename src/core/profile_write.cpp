@@ -35,15 +35,8 @@ void CHidWnd::ShowProgressWindow() {
   EndProgressWindow();
   auto dialog = std::make_unique<ui::CProgressDlg>();
   if (!dialog->Create(ui::IDD_PROGRESS, this)) return;
-  WindowSystem& windows = os::Windows();
-  const SystemSettings& system = os::System();
-  const int x = (system.GetSystemMetrics(SM_CXSCREEN) - dialog->m_nWidth) / 2;
-  const int y = (system.GetSystemMetrics(SM_CYSCREEN) - dialog->m_nHeight) / 2;
-  windows.SetWindowPos(dialog->Handle(), HwndTopmost(), x, y, 0, 0, SWP_NOSIZE);
-  windows.SetText(dialog->Handle(), ui::CProgressDlg::kShownTitle);
   m_pProgressDlg = std::move(dialog);
-  SetProgress(0);
-  windows.Show(m_pProgressDlg->Handle(), SW_SHOW);
+  m_pProgressDlg->ShowCentred();
 }
 
 void CHidWnd::EndProgressWindow() {

@@ -4,6 +4,8 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/system_settings.h"
+#include "platform/window_system.h"
 #include "text/language_file.h"
 #include "ui/resources.h"
 #include "ui/skin_image.h"
@@ -71,6 +73,17 @@ LRESULT CProgressDlg::OnCreate() {
   }
   os::Windows().SetText(Handle(), kCreatedTitle);
   return 0;
+}
+
+void CProgressDlg::ShowCentred() {
+  WindowSystem& windows = os::Windows();
+  const SystemSettings& system = os::System();
+  const int x = (system.GetSystemMetrics(SM_CXSCREEN) - m_nWidth) / 2;
+  const int y = (system.GetSystemMetrics(SM_CYSCREEN) - m_nHeight) / 2;
+  windows.SetWindowPos(Handle(), HwndTopmost(), x, y, 0, 0, SWP_NOSIZE);
+  windows.SetText(Handle(), kShownTitle);
+  SetProgress(0);
+  windows.Show(Handle(), SW_SHOW);
 }
 
 bool CProgressDlg::LoadSkins() {

@@ -35,6 +35,10 @@ class CProgressDlg : public Dialog {
   // Creates the hidden window from the dialog template templateId, owned by parent.
   virtual bool Create(UINT templateId, Window* parent);
 
+  // Shows the window as the agent does while it writes: centred on the screen by the empty
+  // bar's size (m_nWidth x m_nHeight), top-most, titled kShownTitle, the bar at 0.
+  void ShowCentred();
+
   // Moves the bar to position (0..100) and paints it at once: the agent's loop is blocked
   // while it writes, so no paint message would come.
   void SetProgress(int position) { m_marker.SetPos(position); }

@@ -30,17 +30,6 @@ void ReportSkins(const std::u16string& agentFolder) {
   }
 }
 
-void ShowAsTheAgentDoes(ui::CProgressDlg& dlg) {
-  WindowSystem& windows = os::Windows();
-  const int screenWidth = os::System().GetSystemMetrics(SM_CXSCREEN);
-  const int screenHeight = os::System().GetSystemMetrics(SM_CYSCREEN);
-  windows.SetWindowPos(dlg.Handle(), HwndTopmost(), (screenWidth - dlg.m_nWidth) / 2,
-                       (screenHeight - dlg.m_nHeight) / 2, 0, 0, SWP_NOSIZE);
-  windows.SetText(dlg.Handle(), ui::CProgressDlg::kShownTitle);
-  dlg.SetProgress(0);
-  windows.Show(dlg.Handle(), SW_SHOW);
-}
-
 ProgressPicture DescribeProgressWindow(const ui::CProgressDlg& dlg) {
   ProgressPicture picture;
   picture.title = os::Windows().GetText(dlg.Handle());

@@ -41,8 +41,6 @@ std::optional<ProgressPicture> ShowProgressWindow(const std::filesystem::path& s
 // The parts every desktop shares, for ShowProgressWindow. Says which skin files in the agent's
 // folder are unusable, so a plain drawn bar in the picture is no surprise.
 void ReportSkins(const std::u16string& agentFolder);
-// Shows the window as the agent does: centred by the empty bar's size, top-most, renamed, at 0.
-void ShowAsTheAgentDoes(ui::CProgressDlg& dlg);
 // What the picture shows, read from the window once its bar is at its place; pixels are left
 // to the caller.
 ProgressPicture DescribeProgressWindow(const ui::CProgressDlg& dlg);

@@ -26,7 +26,7 @@ std::optional<ProgressPicture> ShowProgressWindow(const std::filesystem::path& s
     *why = "the progress window could not be created";
     return std::nullopt;
   }
-  ShowAsTheAgentDoes(dlg);
+  dlg.ShowCentred();
   desktop.RunUntilIdle();
   dlg.SetProgress(pos);
   desktop.RunUntilIdle();

@@ -179,7 +179,7 @@ std::optional<ProgressPicture> ShowProgressWindow(const std::filesystem::path& s
     *why = "the progress window could not be created";
     return std::nullopt;
   }
-  ShowAsTheAgentDoes(dlg);
+  dlg.ShowCentred();
   DispatchPending();
   dlg.SetProgress(pos);
   DispatchPending();
